@@ -26,11 +26,11 @@ const QColor paleYellow(255, 255, 215);
 constexpr int clickDelayBase = 60000;
 } // namespace
 
-MessageScreen::MessageScreen(const BulletinSettings &settings)
+MessageScreen::MessageScreen(const BulletinSettings &configured)
     : QLabel(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                           | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
-    , settings(settings)
-    , server(settings.webHost)
+    , settings(configured)
+    , server(configured.webHost)
 {
     setWindowTitle(QStringLiteral(" MIRN Nachrichten"));
     setFrameStyle(QFrame::Box | QFrame::Raised);

@@ -16,7 +16,7 @@ class MessageScreen : public QLabel
     Q_OBJECT
 
 public:
-    explicit MessageScreen(const BulletinSettings &settings);
+    explicit MessageScreen(const BulletinSettings &configured);
 
     void setType(QString type);
     void setServer(QString server);

@@ -74,7 +74,8 @@ private:
     XvfbDisplay m_display;
     QScopedPointer<FtpTestServer> m_server;
     QScopedPointer<QTemporaryDir> m_serverRoot;
-    QScopedPointer<QTemporaryDir> m_install;
+    QScopedPointer<QTemporaryDir> m_root; // holds the installation folder "install/"
+    QString m_install;
     QProcess m_bulletin;
 };
 
@@ -88,9 +89,10 @@ void TestBulletinE2e::init()
 {
     m_server.reset(new FtpTestServer);
     m_serverRoot.reset(new QTemporaryDir);
-    m_install.reset(new QTemporaryDir);
-    QVERIFY(m_serverRoot->isValid() && m_install->isValid());
-    QVERIFY(QDir(m_install->path()).mkdir(QStringLiteral("messages")));
+    m_root.reset(new QTemporaryDir);
+    QVERIFY(m_serverRoot->isValid() && m_root->isValid());
+    m_install = m_root->path() + QStringLiteral("/install/");
+    QVERIFY(QDir().mkpath(m_install + QStringLiteral("messages")));
 }
 
 void TestBulletinE2e::cleanup()
@@ -122,7 +124,7 @@ void TestBulletinE2e::startBulletin(const QString &type, const QString &version,
     m_bulletin.setProcessEnvironment(m_display.processEnvironment());
     m_bulletin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_bulletin.start(QStringLiteral(BULLETIN_E2E_PROGRAM),
-                     {type, QStringLiteral("127.0.0.1"), m_install->path() + QLatin1Char('/'), version, fallback,
+                     {type, QStringLiteral("127.0.0.1"), m_install, version, fallback,
                       QStringLiteral("7601\tZ123\tMuster"), QString()});
     QVERIFY(m_bulletin.waitForStarted());
 }
@@ -160,25 +162,26 @@ void TestBulletinE2e::messageShown_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<QString>("place");
-    QTest::addColumn<QStringList>("installEntries");
+    QTest::addColumn<QStringList>("entries"); // of the folder that holds install/
 
     const QByteArray dated = "[INFO][" + today().toLatin1() + "][3]Info oben rechts<br>zweite Zeile[END]\n"
                              "[INFO_ABC][" + today().toLatin1() + "][3]Hallo <mirn_user_name>[END]\n"
                              "[QUARNELO][" + today().toLatin1() + "][3]Rechts in der Mitte[END]\n";
     const QByteArray update = "[mac][2.05]Neue Version 2.05 ist bereit.[END]\n";
-    const QString counter = "messages/temp[%1][" + today() + "]";
+    const QString counter = "install/messages/temp[%1][" + today() + "]";
+    const QStringList installed{"install", "install/messages"};
 
     QTest::newRow("standard: update notice bottom right")
-        << "standard" << update << "bottom right" << QStringList{"messages"};
+        << "standard" << update << "bottom right" << installed;
     QTest::newRow("info: top right, counter written")
-        << "info" << dated << "top right" << QStringList{"messages", counter.arg("info")};
+        << "info" << dated << "top right" << installed + QStringList{counter.arg("info")};
     QTest::newRow("info_abc: left, centred")
-        << "INFO_ABC" << dated << "left centred" << QStringList{"messages", counter.arg("info_abc")};
+        << "INFO_ABC" << dated << "left centred" << installed + QStringList{counter.arg("info_abc")};
     QTest::newRow("quarnelo: right, centred")
-        << "quarnelo" << dated << "right centred" << QStringList{"messages", counter.arg("quarnelo")};
+        << "quarnelo" << dated << "right centred" << installed + QStringList{counter.arg("quarnelo")};
     QTest::newRow("hostile first day writes nothing outside messages/")
         << "info_abc" << QByteArray("[INFO_ABC][../../escape][3]Trotzdem da[END]") << "left centred"
-        << QStringList{"messages"};
+        << installed;
 }
 
 void TestBulletinE2e::messageShown()
@@ -186,10 +189,9 @@ void TestBulletinE2e::messageShown()
     QFETCH(QString, type);
     QFETCH(QByteArray, file);
     QFETCH(QString, place);
-    QFETCH(QStringList, installEntries);
+    QFETCH(QStringList, entries);
 
     QVERIFY(startServer(file));
-    const QStringList outsideBefore = QDir(m_install->path() + "/..").entryList();
     startBulletin(type);
 
     WindowInfo window;
@@ -207,8 +209,7 @@ void TestBulletinE2e::messageShown()
 
     QVERIFY(m_server->commands().contains(QStringLiteral("RETR mirn_messages.txt"))
             || m_server->commands().contains(QStringLiteral("RETR /mirn_messages.txt")));
-    QCOMPARE(allEntries(m_install->path()), installEntries); // message file deleted
-    QCOMPARE(QDir(m_install->path() + "/..").entryList(), outsideBefore);
+    QCOMPARE(allEntries(m_root->path()), entries); // message file deleted, nothing outside messages/
 
     // The second click ends the program about 0.6 s later.
     click(g.center());
@@ -242,8 +243,8 @@ void TestBulletinE2e::endsAtOnce()
     QFETCH(bool, serverRuns);
     QFETCH(bool, countersKept);
 
-    const QString counter = QStringLiteral("messages/temp[info_abc][20080101]");
-    QVERIFY(writeFile(m_install->filePath(counter), "1"));
+    const QString counter = QStringLiteral("install/messages/temp[info_abc][20080101]");
+    QVERIFY(writeFile(m_root->filePath(counter), "1"));
     if (serverRuns)
         QVERIFY(startServer(file, modes, serverPassword));
 
@@ -252,7 +253,10 @@ void TestBulletinE2e::endsAtOnce()
     QVERIFY(m_bulletin.waitForFinished(finishTimeoutMs));
     QCOMPARE(m_bulletin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_bulletin.exitCode(), 0);
-    QCOMPARE(allEntries(m_install->path()), countersKept ? QStringList{"messages", counter} : QStringList{"messages"});
+    QStringList expected{"install", "install/messages"};
+    if (countersKept)
+        expected << counter;
+    QCOMPARE(allEntries(m_root->path()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestBulletinE2e)

@@ -85,7 +85,7 @@ void TestMessageScreen::sizeAndPlace_data()
     const QString longText = QStringLiteral(
         "Ein langer Text, der bei dreihundert Pixeln Breite mehrmals umbricht, damit die Höhe mit der Breite "
         "wächst.<br>Neue Zeile<br>noch eine<br>und die dritte<p>Absatz</p>");
-    QTest::newRow("standard") << "standard" << "[mac][9]" + longText + "[END]" << "" << longText << "standard";
+    QTest::newRow("standard") << "standard" << "[mac][9.99]" + longText + "[END]" << "" << longText << "standard";
     QTest::newRow("info_abc") << "info_abc" << "[INFO_ABC][" + day + "][3]links[END]" << "" << "links"
                               << "info_abc";
     QTest::newRow("quarnelo") << "quarnelo" << "[QUARNELO][" + day + "][3]rechts[END]" << "" << "rechts"

@@ -56,6 +56,8 @@ private slots:
     void selection_data();
     void selection();
     void showLimitOverFourRuns();
+    void counterNamesStayInFolder_data();
+    void counterNamesStayInFolder();
     void blocks_data();
     void blocks();
 };
@@ -253,6 +255,36 @@ void TestMessageSelector::showLimitOverFourRuns()
         QCOMPARE(selector.select(file, settings).text, shown.at(run));
         QCOMPARE(readCounters(messagesDir), countersAfterRun.at(run));
     }
+}
+
+void TestMessageSelector::counterNamesStayInFolder_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("file");
+
+    QTest::newRow("first day climbing out") << "info_abc" << "[INFO_ABC][../../../escape][3]text[END]";
+    QTest::newRow("type climbing out") << "info_/../../../escape" << "[INFO_/../../../ESCAPE][20080101][3]text[END]";
+}
+
+void TestMessageSelector::counterNamesStayInFolder()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, file);
+
+    // Folders named like the first part of a hostile counter name would let
+    // the name resolve to a place outside messages/.
+    QTemporaryDir root;
+    const QString messagesDir = root.path() + QStringLiteral("/install/messages/");
+    QVERIFY(QDir().mkpath(messagesDir + QStringLiteral("temp[info_abc][..")));
+    QVERIFY(QDir().mkpath(messagesDir + QStringLiteral("temp[info_")));
+    const QStringList before = allEntries(root.path());
+
+    const MessageSelector selector(messagesDir, newYear);
+    selector.removeStaleCounters(file);
+    const SelectedMessage selected = selector.select(file, {type, "", "", "", "", {}});
+
+    QCOMPARE(selected.text, QStringLiteral("text"));
+    QCOMPARE(allEntries(root.path()), before);
 }
 
 void TestMessageSelector::blocks_data()
