@@ -39,7 +39,8 @@ for _ in $(seq 100); do
     grep -q '^PORT ' "$work/server.log" && [ -s "$work/display" ] && break
     sleep 0.1
 done
-export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb
+mkdir -m 700 "$work/runtime"
+export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
 
 now() { date +%s%N; }
 ms() { echo $(( ($2 - $1) / 1000000 )); }
@@ -58,7 +59,8 @@ for _ in $(seq "$runs"); do
     ms "$start" "$(now)" >>"$work/bulletin.ms"
     kill "$bulletin_pid"; wait "$bulletin_pid" 2>/dev/null || true
 
-    start=$(now); "$floor"; ms "$start" "$(now)" >>"$work/floor.ms"
+    start=$(now)
+    "$floor" | { read -r _; ms "$start" "$(now)" >>"$work/floor.ms"; cat >/dev/null; }
     start=$(now)
     curl -s -o /dev/null ftp://tester:secret@127.0.0.1:2121/mirn_messages.txt
     ms "$start" "$(now)" >>"$work/curl.ms"
@@ -67,6 +69,6 @@ done
 b=$(median <"$work/bulletin.ms"); f=$(median <"$work/floor.ms"); c=$(median <"$work/curl.ms")
 printf 'runs: %d (medians)\n' "$runs"
 printf 'bulletin, start to window shown: %s ms\n' "$b"
-printf 'floor: Qt label shown and quit:  %s ms\n' "$f"
+printf 'floor: Qt label, start to shown: %s ms\n' "$f"
 printf 'floor: curl fetching the file:   %s ms\n' "$c"
 awk -v b="$b" -v f="$f" -v c="$c" 'BEGIN { printf "bulletin / (label + curl):      %.2f (goal: at most 1.30)\n", b / (f + c) }'

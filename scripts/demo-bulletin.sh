@@ -46,9 +46,11 @@ if [ -z "${DISPLAY:-}" ]; then
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
     export DISPLAY=":$(head -n1 "$work/display")"
     export QT_QPA_PLATFORM=xcb
+    mkdir -m 700 "$work/runtime"
+    export XDG_RUNTIME_DIR="$work/runtime"
 fi
 
-users=$'7601000000000\tZ123456\tMuster\tAnna\t\tBahnhofstrasse 1\t3011\tBern'
+users=$'7601000000000\tZ123456\tMuster\tAnna\tPostfach 12\tBahnhofstrasse 1\t3011\tBern'
 "$build/messageclient/bulletin_e2e" "$type" 127.0.0.1 "$work/install/" 2.04 \
     "Ihre Software ist auf dem neuesten Stand." "$users" "" &
 bulletin=$!

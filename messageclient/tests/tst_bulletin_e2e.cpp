@@ -69,7 +69,7 @@ private:
     void startBulletin(const QString &type, const QString &version = QStringLiteral("2.04"),
                        const QString &fallback = QString());
     WindowInfo findWindow() const;
-    void click(const QPoint &at) const;
+    void clickTwice(const QPoint &at) const;
 
     XvfbDisplay m_display;
     QScopedPointer<FtpTestServer> m_server;
@@ -146,13 +146,12 @@ WindowInfo TestBulletinE2e::findWindow() const
     return info;
 }
 
-void TestBulletinE2e::click(const QPoint &at) const
+void TestBulletinE2e::clickTwice(const QPoint &at) const
 {
     QProcess xdotool;
-    QProcessEnvironment environment = m_display.processEnvironment();
-    xdotool.setProcessEnvironment(environment);
-    xdotool.start(QStringLiteral(XDOTOOL_PROGRAM),
-                  {"mousemove", "--sync", QString::number(at.x()), QString::number(at.y()), "click", "1"});
+    xdotool.setProcessEnvironment(m_display.processEnvironment());
+    xdotool.start(QStringLiteral(XDOTOOL_PROGRAM), {"mousemove", QString::number(at.x()), QString::number(at.y()),
+                                                    "click", "--repeat", "2", "--delay", "150", "1"});
     QVERIFY(xdotool.waitForFinished());
     QCOMPARE(xdotool.exitCode(), 0);
 }
@@ -212,8 +211,7 @@ void TestBulletinE2e::messageShown()
     QCOMPARE(allEntries(m_root->path()), entries); // message file deleted, nothing outside messages/
 
     // The second click ends the program about 0.6 s later.
-    click(g.center());
-    click(g.center());
+    clickTwice(g.center());
     QVERIFY(m_bulletin.waitForFinished(finishTimeoutMs));
     QCOMPARE(m_bulletin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_bulletin.exitCode(), 0);
