@@ -70,7 +70,8 @@ void TestProgressBars::clickClosesTenSecondsLater()
     QTest::mouseClick(disconnected.cancelButton, Qt::LeftButton);
     QVERIFY(panel.isVisible());
     QTRY_VERIFY_WITH_TIMEOUT(!panel.isVisible(), 15000);
-    QVERIFY(clock.elapsed() >= 10000);
+    // Long single shots are coarse timers: Qt may fire them up to 5 % early.
+    QVERIFY(clock.elapsed() >= 9500);
     QVERIFY(disconnected.isVisible());
     QCOMPARE(canceled.count(), 0);
 }
