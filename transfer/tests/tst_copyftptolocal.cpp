@@ -13,6 +13,7 @@
 #include <QLCDNumber>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextEdit>
@@ -187,6 +188,7 @@ void TestCopyFtpToLocal::tree()
     QWidget panel;
     QTextEdit log;
     QProgressBar totalBar, fileBar;
+    QPushButton cancelButton, pauseButton;
     auto *display = new QLCDNumber(&panel);
     OFtp given;
     if (!ownConnection) {
@@ -200,10 +202,16 @@ void TestCopyFtpToLocal::tree()
 
     auto *job = new CopyFtpToLocal(connectionData(*server), remoteDir, {".", "docs", "..", "top.txt", "missing"},
                                    box.local + localSuffix, widgets ? &log : nullptr,
-                                   widgets ? &totalBar : nullptr, widgets ? &fileBar : nullptr, nullptr, nullptr,
+                                   widgets ? &totalBar : nullptr, widgets ? &fileBar : nullptr,
+                                   widgets ? &cancelButton : nullptr, widgets ? &pauseButton : nullptr,
                                    widgets ? display : nullptr);
     job->setJobIndex(7);
     JobRecorder recorder(job);
+    if (widgets) {
+        QCOMPARE(cancelButton.text(), QStringLiteral("Abbrechen"));
+        QCOMPARE(pauseButton.text(), QStringLiteral("Pause"));
+        pauseButton.click(); // recorded only: the job goes on
+    }
     if (ownConnection)
         job->start();
     else
@@ -213,7 +221,7 @@ void TestCopyFtpToLocal::tree()
     // The plan: LISTs breadth first, then the files in the order queued.
     const QStringList jobCommands = server->commands().mid(commandsBefore);
     QCOMPARE(commandsStartingWith(*server, {"USER"}).size(), 1);
-    QCOMPARE(commandsStartingWith(*server, {"LIST", "RETR"}).mid(ownConnection ? 0 : 0),
+    QCOMPARE(commandsStartingWith(*server, {"LIST", "RETR"}),
              (QStringList{"LIST " + listPrefix, "LIST " + listPrefix + "docs", "LIST " + listPrefix + "docs/img",
                           "LIST " + listPrefix + "docs/img/deep", "RETR " + listPrefix + "top.txt",
                           "RETR " + listPrefix + "docs/a.txt", "RETR " + listPrefix + "docs/img/b.png",
@@ -477,6 +485,7 @@ void TestCopyFtpToLocal::cancel()
 
     OFtp ftp;
     QSignalSpy loggedIn(&ftp, &FtpClient::done);
+    QSignalSpy errors(&ftp, qOverload<>(&OFtp::errorOccured));
     ftp.connectToHost(server->host(), server->port());
     ftp.login(server->user(), server->password());
     QVERIFY(loggedIn.wait());
@@ -533,6 +542,7 @@ void TestCopyFtpToLocal::cancel()
     QCOMPARE(recorder.events, events);
     QCOMPARE(treeOf(box.local), oldFile ? QStringList{"big.bin"} : QStringList());
     QTRY_COMPARE(ftp.state(), FtpClient::Unconnected);
+    QCOMPARE(errors.count(), 0); // a cancel is no failure of the connection
 }
 
 void TestCopyFtpToLocal::unpacking_data()
