@@ -217,6 +217,7 @@ void FtpClient::startConnect()
         return;
     }
     m_step = Step::Greeting;
+    m_transferType = QChar();
     setState(HostLookup);
     m_control.connectToHost(m_current.argument, m_current.port);
 }
@@ -233,6 +234,8 @@ void FtpClient::startLogin()
         fail(UnknownError, tr("Command argument holds a line break"));
         return;
     }
+    // A new user may start with the server's default type.
+    m_transferType = QChar();
     if (send("USER", m_current.argument))
         m_step = Step::User;
 }
@@ -258,9 +261,14 @@ void FtpClient::startTransfer()
     m_total = 0;
     m_dataFinished = false;
     m_transferReplied = false;
-    // Listings are text, files are fetched byte for byte.
-    if (send("TYPE", m_current.command == List ? QStringLiteral("A") : QStringLiteral("I")))
+    // Listings are text, files are fetched byte for byte. The type holds for
+    // the session, so a run of gets or of lists sends it once.
+    const QChar type = m_current.command == List ? QLatin1Char('A') : QLatin1Char('I');
+    if (type == m_transferType) {
+        sendPassive();
+    } else if (send("TYPE", type)) {
         m_step = Step::Type;
+    }
 }
 
 void FtpClient::startClose()
@@ -397,6 +405,12 @@ void FtpClient::handleType(const FtpReply &reply)
         fail(UnknownError, reply.text);
         return;
     }
+    m_transferType = m_current.command == List ? QLatin1Char('A') : QLatin1Char('I');
+    sendPassive();
+}
+
+void FtpClient::sendPassive()
+{
     // EPSV where PASV cannot express the address (IPv6, RFC 2428).
     const QHostAddress peer = m_control.peerAddress();
     bool mappedIPv4 = false;

@@ -103,6 +103,7 @@ private:
     void handleUser(const FtpReply &reply);
     void handlePassword(const FtpReply &reply);
     void handleType(const FtpReply &reply);
+    void sendPassive();
     void handlePassive(const FtpReply &reply);
     void handleTransferReply(const FtpReply &reply);
 
@@ -124,6 +125,7 @@ private:
     QueuedCommand m_current;
     Step m_step = Step::Idle;
     bool m_startScheduled = false;
+    QChar m_transferType; // TYPE in force on the connection; null when unknown
 
     // The running transfer.
     FtpLineBuffer m_listing;

@@ -243,7 +243,9 @@ void TestFtpClient::listTree()
 
     const int listIndex = m_server.commands().lastIndexOf("LIST /");
     QVERIFY(listIndex >= 2);
-    QCOMPARE(m_server.commands().mid(listIndex - 2, 3), QStringList({"TYPE A", "PASV", "LIST /"}));
+    // The type holds for the session: the second listing sends no TYPE.
+    QCOMPARE(m_server.commands().mid(listIndex - 2, 5),
+             QStringList({"TYPE A", "PASV", "LIST /", "PASV", "LIST /dir"}));
 }
 
 void TestFtpClient::get_data()
