@@ -164,6 +164,7 @@ void FtpClient::fail(Error error, const QString &text)
     qCDebug(lcFtp) << "command" << m_current.id << "failed:" << text;
     m_error = error;
     m_errorString = text;
+    stopTransferOnServer();
     // Commands queued behind a failed one are dropped without a signal;
     // those that receivers queue while they hear of the failure still run.
     m_pending.clear();
@@ -289,10 +290,9 @@ void FtpClient::abort()
         return;
     if (m_step == Step::Aborting || m_step == Step::Idle)
         return;
-    // Closing the data connection ends the transfer on the server too (it
-    // answers 426 or 226, which endCommand() sets aside). The failure is
-    // reported from the event loop, since abort() may be called from inside
-    // one of our own signals.
+    // The failure is reported from the event loop, since abort() may be
+    // called from inside one of our own signals.
+    stopTransferOnServer();
     closeDataChannel();
     m_step = Step::Aborting;
     const int id = m_current.id;
@@ -303,6 +303,17 @@ void FtpClient::abort()
                 fail(UnknownError, tr("Aborted"));
         },
         Qt::QueuedConnection);
+}
+
+void FtpClient::stopTransferOnServer()
+{
+    // A server need not answer a LIST or RETR whose data connection we close
+    // (some never do), which would leave us unable to tell its replies from
+    // those to our next command. ABOR makes it end the transfer and answer
+    // both (426 and 226, or 226 and 225 when it had just finished); the
+    // control channel then sets both replies aside.
+    if (m_step == Step::Transfer && !m_transferReplied && m_control.isConnected())
+        m_control.send("ABOR");
 }
 
 // ---- Replies ----------------------------------------------------------------

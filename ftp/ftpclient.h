@@ -92,6 +92,7 @@ private:
     void startClose();
     void succeed();
     void fail(Error error, const QString &text);
+    void stopTransferOnServer();
     void endCommand(bool failed);
     void setState(State state);
     bool send(const QByteArray &verb, const QString &argument = QString());
