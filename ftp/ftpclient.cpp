@@ -5,8 +5,9 @@
 #include "ftplogging.h"
 
 #include <QIODevice>
-#include <QRegularExpression>
 #include <QTimer>
+
+#include <cstring>
 
 namespace {
 
@@ -15,39 +16,6 @@ int nextCommandId()
 {
     static int lastId = 0;
     return ++lastId;
-}
-
-// "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)", with or without the
-// parentheses and the final full stop: only the six numbers count.
-quint16 passivePort(const FtpReply &reply)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3})"));
-    const QRegularExpressionMatch match = pattern.match(reply.text);
-    if (reply.code != 227 || !match.hasMatch())
-        return 0;
-    const int high = match.captured(5).toInt();
-    const int low = match.captured(6).toInt();
-    return high > 255 || low > 255 ? 0 : quint16(high * 256 + low);
-}
-
-// "229 Entering Extended Passive Mode (|||port|)" (RFC 2428).
-quint16 extendedPassivePort(const FtpReply &reply)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\(([!-~])\\1\\1(\\d{1,5})\\1\\)"));
-    const QRegularExpressionMatch match = pattern.match(reply.text);
-    if (reply.code != 229 || !match.hasMatch())
-        return 0;
-    const int port = match.captured(2).toInt();
-    return port > 65535 ? 0 : quint16(port);
-}
-
-// Many servers name the size in their 150 reply: "... (1234 bytes)".
-qint64 announcedSize(const FtpReply &reply)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\((\\d+) bytes\\)"));
-    const QRegularExpressionMatch match = pattern.match(reply.text);
-    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
 } // namespace
@@ -439,7 +407,7 @@ void FtpClient::handlePassive(const FtpReply &reply)
         fail(UnknownError, reply.text);
         return;
     }
-    const quint16 port = reply.code == 229 ? extendedPassivePort(reply) : passivePort(reply);
+    const quint16 port = passiveDataPort(reply);
     if (port == 0) {
         fail(UnknownError, tr("Unreadable passive mode reply: %1").arg(reply.text));
         return;
