@@ -17,6 +17,7 @@ private slots:
     void initTestCase();
     void serverReplies_data();
     void serverReplies();
+    void refusingGreetingFailsConnect();
     void realListingOverTheWire();
     void overlongListingLineFails();
     void lineBreakArgumentsNeverSent_data();
@@ -69,6 +70,26 @@ void TestFtpServers::serverReplies()
     QCOMPARE(recorder.entries().first().name(), QStringLiteral("small.txt"));
     QCOMPARE(read, QByteArray("hello"));
     QCOMPARE(client.state(), FtpClient::Unconnected);
+}
+
+void TestFtpServers::refusingGreetingFailsConnect()
+{
+    FtpTestServer server;
+    server.addMode("refuse-greeting");
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    const int connectId = client.connectToHost(server.host(), server.port());
+    client.login(server.user(), server.password());
+
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.commandEvents(), QStringList({QStringLiteral("started %1").arg(connectId),
+                                                    QStringLiteral("finished %1 error").arg(connectId),
+                                                    "done error"}));
+    QCOMPARE(client.error(), FtpClient::UnknownError);
+    QVERIFY(client.errorString().contains("Too many connections"));
+    QCOMPARE(client.state(), FtpClient::Unconnected);
+    QVERIFY(!recorder.events().contains("state 3"));
 }
 
 void TestFtpServers::realListingOverTheWire()
