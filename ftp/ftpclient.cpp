@@ -197,8 +197,8 @@ void FtpClient::startLogin()
         fail(NotConnected, tr("Not connected"));
         return;
     }
-    // Check the password before USER goes out, so that a refused password
-    // leaves nothing half done on the server.
+    // The password is checked before USER goes out: a login that cannot
+    // finish sends nothing at all.
     if (!FtpControlChannel::isSafeArgument(m_current.password)) {
         fail(UnknownError, tr("Command argument holds a line break"));
         return;
