@@ -6,7 +6,8 @@
 #include <copyftptolocal.h>
 #include <oftp.h>
 
-#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QCloseEvent>
 #include <QDate>
 #include <QFile>
@@ -17,6 +18,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <utility>
 
 Q_LOGGING_CATEGORY(lcMessageWindow, "bulletin.window", QtInfoMsg)
 
@@ -90,8 +92,9 @@ void MessageScreen::connectedToServer()
 {
     const QStringList connectionData{server, QString::number(settings.ftpPort), settings.ftpUser,
                                      settings.ftpPassword};
-    copier = new CopyFtpToLocal(connectionData, QStringLiteral("/"), {messageFileName}, messagesDir(),
-                                nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    // The job deletes itself once it has reported the end of the download.
+    auto *copier = new CopyFtpToLocal(connectionData, QStringLiteral("/"), {messageFileName}, messagesDir(),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     copier->forceOverwriteAll();
     copier->decompress = false;
     CopyFtpToLocal::transferMode = QStringLiteral("BINARY");

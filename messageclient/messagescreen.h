@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QStringList>
 
-class CopyFtpToLocal;
 class OFtp;
 
 // The message window: a small always-on-top tool window that downloads the
@@ -18,13 +17,13 @@ class MessageScreen : public QLabel
 public:
     explicit MessageScreen(const BulletinSettings &configured);
 
-    void setType(QString type);
-    void setServer(QString server);
-    void setPath(QString path);
-    void setVersion(QString version);
-    void setNoUpdateMessage(QString message);
-    void setUserData(QStringList fields);
-    void setUploadData(QStringList fields);
+    void setType(QString value);
+    void setServer(QString value);
+    void setPath(QString value);            // installation path, ending with "/"
+    void setVersion(QString value);         // installed version
+    void setNoUpdateMessage(QString value); // fallback text
+    void setUserData(QStringList fields);   // fill the user placeholders
+    void setUploadData(QStringList fields); // kept; nothing reads them
 
     // The connection main logged in with; not owned.
     OFtp *ftp = nullptr;
@@ -47,7 +46,6 @@ private:
     QString messagesDir() const;
 
     const BulletinSettings settings;
-    CopyFtpToLocal *copier = nullptr;
     QString type = QStringLiteral("standard");
     QString server;
     QString path;
