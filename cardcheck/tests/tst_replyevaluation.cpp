@@ -181,9 +181,9 @@ private slots:
 
     void networkError()
     {
-        const ReplyOutcome outcome = networkErrorOutcome(QStringLiteral("Connection to proxy refused"));
-        QCOMPARE(standardOutputOf(outcome.debugLines), QByteArray("\"Connection to proxy refused\" \n"));
-        QCOMPARE(outcome.boxMessage, QStringLiteral("Connection to proxy refused<br><br>Ist der HIN Client gestartet ?"
+        const ReplyOutcome outcome = networkErrorOutcome(QStringLiteral("Connection refused"));
+        QCOMPARE(standardOutputOf(outcome.debugLines), QByteArray("\"Connection refused\" \n"));
+        QCOMPARE(outcome.boxMessage, QStringLiteral("Connection refused<br><br>Ist der HIN Client gestartet ?"
                                                     "<br>Sind Sie angemeldet bei HIN ?"));
         QCOMPARE(outcome.boxLifetime, 30000);
         QVERIFY(!outcome.quit);

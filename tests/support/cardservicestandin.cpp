@@ -55,6 +55,9 @@ void CardServiceStandIn::setReply(const QString& number, const QByteArray& body)
 
 void CardServiceStandIn::readLog()
 {
+    // Also what is in the pipe but not yet read by QProcess.
+    while (m_process.waitForReadyRead(0)) {
+    }
     m_pending += m_process.readAll();
     int end;
     while ((end = m_pending.indexOf('\n')) >= 0) {
