@@ -1,6 +1,6 @@
 #include "covercard.h"
 
-#include "cardchecksettings.h"
+#include "cardcheckconfig.h"
 #include "cardnumber.h"
 #include "cardquery.h"
 #include "debugline.h"
@@ -43,12 +43,12 @@ void Covercard::setCoverCardData(QString number)
 void Covercard::sendQuery(const QString& number)
 {
     networkManager = new QNetworkAccessManager(this);
-    networkManager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, CardcheckSettings::proxyHost(),
-                                           CardcheckSettings::proxyPort()));
+    networkManager->setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral(CARDCHECK_PROXY_HOST),
+                                           CARDCHECK_PROXY_PORT));
     connect(networkManager, &QNetworkAccessManager::finished, this, &Covercard::replyFinished);
     connect(networkManager, &QNetworkAccessManager::sslErrors, this, &Covercard::sslErrors);
     // The reply stays the manager's child; the slots get it through the signals.
-    networkManager->get(QNetworkRequest(cardQueryUrl(CardcheckSettings::serviceHost(), number)));
+    networkManager->get(QNetworkRequest(cardQueryUrl(QStringLiteral(CARDCHECK_SERVICE_HOST), number)));
     waitBox->show();
 }
 
@@ -58,7 +58,7 @@ void Covercard::replyFinished(QNetworkReply* reply)
     if (reply->error() != QNetworkReply::NoError)
         carryOut(networkErrorOutcome(reply->errorString()));
     else
-        carryOut(evaluateReply(reply->readAll(), CardcheckSettings::blockedStatus()));
+        carryOut(evaluateReply(reply->readAll(), QStringLiteral(CARDCHECK_BLOCKED_STATUS)));
 }
 
 void Covercard::sslErrors(QNetworkReply* reply, const QList<QSslError>& /*errors*/)

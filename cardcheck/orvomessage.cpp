@@ -67,7 +67,7 @@ Message::Message(QWidget *parent)
 
     setObjectName(QStringLiteral("OrvoMessage"));
     setWindowFlags(windowFlags() | Qt::WindowStaysOnTopHint);
-    setModal(false);
+    setModal(false); // QMessageBox makes itself modal
     setTextFormat(Qt::RichText);
     for (QPushButton *each : buttonList()) {
         if (each->objectName() == cancelName || each->objectName() == yesName)

@@ -1,0 +1,217 @@
+#!/usr/bin/python3
+"""FTP server for the tests: one read-only user on 127.0.0.1.
+
+Prints "PORT <n>" first, then "CMD <command line>" for every command it
+receives (the PASS argument masked). Ends when its standard input closes, so
+it never outlives the test that started it.
+
+Modes (any number, combinable) make it behave like servers that are quirky or
+hostile:
+  multiline-greeting          greet with a multi-line 220 reply
+  multiline-226               end LIST and RETR with a multi-line 226 reply
+  pasv-no-dot                 PASV reply without the final full stop
+  pasv-address:<ip>           PASV reply names <ip>; the data port still
+                              listens on 127.0.0.1 only
+  drop-during-retr:<path>     after half of that file, close the control and
+                              the data connection
+  short:<path>=<n>            RETR sends only the first <n> bytes, then 226
+  listing:<dir>=<file>        LIST <dir> answers with the bytes of <file>
+  file:<path>=<file>          RETR <path> serves local <file> (for names of a
+                              canned listing that cannot exist on disk)
+  throttle=<bytes/s>          slow down transfers
+Remote paths compare after normalisation, relative to the current directory.
+"""
+
+import argparse
+import logging
+import os
+import posixpath
+import re
+import sys
+import threading
+
+from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.handlers import FileProducer, FTPHandler, ThrottledDTPHandler
+from pyftpdlib.servers import FTPServer
+
+
+def remote_key(path):
+    """Normalises a remote path given on the command line (from the root)."""
+    return posixpath.normpath("/" + path.lstrip("/"))
+
+
+def split_pair(value, option):
+    key, sep, target = value.rpartition("=")
+    if not sep or not key:
+        sys.exit("ftpserver: %s needs <remote>=<value>" % option)
+    return remote_key(key), target
+
+
+class Modes:
+    def __init__(self, args):
+        self.multiline_greeting = False
+        self.multiline_226 = False
+        self.pasv_no_dot = False
+        self.pasv_address = None
+        self.drop = set()
+        self.short = {}
+        self.listings = {}
+        self.files = {}
+        self.throttle = 0
+        for mode in args:
+            name, _, value = mode.partition(":")
+            if mode == "multiline-greeting":
+                self.multiline_greeting = True
+            elif mode == "multiline-226":
+                self.multiline_226 = True
+            elif mode == "pasv-no-dot":
+                self.pasv_no_dot = True
+            elif name == "pasv-address" and value:
+                self.pasv_address = value
+            elif name == "drop-during-retr" and value:
+                self.drop.add(remote_key(value))
+            elif name == "short":
+                path, size = split_pair(value, name)
+                self.short[path] = int(size)
+            elif name == "listing":
+                path, local = split_pair(value, name)
+                with open(local, "rb") as f:
+                    self.listings[path] = f.read()
+            elif name == "file":
+                path, local = split_pair(value, name)
+                self.files[path] = local
+            elif mode.startswith("throttle="):
+                self.throttle = int(mode[len("throttle="):])
+            else:
+                sys.exit("ftpserver: unknown mode %r" % mode)
+
+
+class LimitedFile:
+    """A file that ends early: served as if it were only `limit` bytes long.
+
+    With `on_limit` set, reaching the limit calls it instead of ending the
+    transfer normally. It has no fileno(), so pyftpdlib cannot sendfile()
+    past the limit."""
+
+    def __init__(self, path, limit, on_limit=None):
+        self._file = open(path, "rb")
+        self._left = limit
+        self._on_limit = on_limit
+        self.name = path
+
+    @property
+    def closed(self):
+        return self._file.closed
+
+    def read(self, size):
+        if self._left <= 0:
+            if self._on_limit is not None:
+                self._on_limit()
+            return b""
+        data = self._file.read(min(size, self._left))
+        self._left -= len(data)
+        return data
+
+    def close(self):
+        self._file.close()
+
+
+def emit(line):
+    print(line, flush=True)
+
+
+class TestHandler(FTPHandler):
+    modes = None
+
+    def handle(self):
+        if not self.modes.multiline_greeting:
+            return super().handle()
+        self.on_connect()
+        for i in range(1, 7):
+            self.push("220-Welcome, line %d of the greeting.\r\n" % i)
+        self.respond("220 Ready.")
+
+    def respond(self, resp, logfun=logging.debug):
+        if resp.startswith("227 "):
+            if self.modes.pasv_address:
+                resp = re.sub(r"\(\d+,\d+,\d+,\d+,",
+                              "(%s," % self.modes.pasv_address.replace(".", ","),
+                              resp)
+            if self.modes.pasv_no_dot:
+                resp = resp.rstrip(".")
+        elif resp.startswith("226 ") and self.modes.multiline_226:
+            self.push("226-Statistics follow.\r\n")
+        super().respond(resp, logfun)
+
+    def pre_process_command(self, line, cmd, arg):
+        emit("CMD PASS ****" if cmd == "PASS" else "CMD " + line)
+        if self.authenticated and cmd == "LIST" and self._canned_list(arg):
+            return
+        if self.authenticated and cmd == "RETR" and arg and self._special_retr(arg):
+            return
+        super().pre_process_command(line, cmd, arg)
+
+    def _canned_list(self, arg):
+        if arg.lower() in ("-a", "-l", "-al", "-la"):
+            arg = ""
+        data = self.modes.listings.get(self.fs.ftpnorm(arg or self.fs.cwd))
+        if data is None:
+            return False
+        self.push_dtp_data(data, cmd="LIST")
+        return True
+
+    def _special_retr(self, arg):
+        path = self.fs.ftpnorm(arg)
+        local = self.modes.files.get(path)
+        if local is None and (path in self.modes.short or path in self.modes.drop):
+            local = self.fs.ftp2fs(path)
+        if local is None:
+            return False
+        try:
+            size = os.path.getsize(local)
+            if path in self.modes.drop:
+                data = LimitedFile(local, max(1, size // 2), self.close)
+            else:
+                data = LimitedFile(local, self.modes.short.get(path, size))
+        except OSError as err:
+            self.respond("550 %s." % err.strerror)
+            return True
+        self.push_dtp_data(FileProducer(data, self._current_type),
+                           isproducer=True, file=data, cmd="RETR")
+        return True
+
+
+def end_when_stdin_closes():
+    while sys.stdin.buffer.read(4096):
+        pass
+    os._exit(0)
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--home", required=True)
+    parser.add_argument("--user", required=True)
+    parser.add_argument("--password", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("modes", nargs="*")
+    args = parser.parse_args()
+
+    logging.basicConfig(level=logging.WARNING)
+    authorizer = DummyAuthorizer()
+    authorizer.add_user(args.user, args.password, args.home, perm="elr")
+
+    TestHandler.authorizer = authorizer
+    TestHandler.modes = Modes(args.modes)
+    if TestHandler.modes.throttle:
+        class Throttled(ThrottledDTPHandler):
+            write_limit = TestHandler.modes.throttle
+        TestHandler.dtp_handler = Throttled
+
+    server = FTPServer(("127.0.0.1", args.port), TestHandler)
+    emit("PORT %d" % server.socket.getsockname()[1])
+    threading.Thread(target=end_when_stdin_closes, daemon=True).start()
+    server.serve_forever(handle_exit=False)
+
+
+if __name__ == "__main__":
+    main()
