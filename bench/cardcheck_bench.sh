@@ -48,28 +48,36 @@ if [ -z "${DISPLAY:-}" ]; then
 fi
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$work}
 
-# mean_ms <command...>: mean wall time of $runs runs, after one warm-up run.
-mean_ms() {
+# elapsed_us <command...>: wall time of one run in microseconds.
+elapsed_us() {
+    local start end
+    start=$(date +%s%N)
     "$@" >/dev/null 2>&1
-    local total=0 start end
-    for _ in $(seq "$runs"); do
-        start=$(date +%s%N)
-        "$@" >/dev/null 2>&1
-        end=$(date +%s%N)
-        total=$((total + end - start))
-    done
-    echo $((total / runs / 1000))
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000))
 }
 
-lookup=$(mean_ms "$build/cardcheck/cardcheck_e2e" "$number")
-box=$(mean_ms "$build/bench-floor/messagebox_floor")
-query=$(mean_ms curl -sf -x 127.0.0.1:5016 "$url")
+# The three are measured in turns, so that the load of the machine falls on
+# each alike; one warm-up run each first.
+lookup_cmd=("$build/cardcheck/cardcheck_e2e" "$number")
+box_cmd=("$build/bench-floor/messagebox_floor")
+query_cmd=(curl -sf -x 127.0.0.1:5016 "$url")
+elapsed_us "${lookup_cmd[@]}" >/dev/null
+elapsed_us "${box_cmd[@]}" >/dev/null
+elapsed_us "${query_cmd[@]}" >/dev/null
+lookup=0 box=0 query=0
+for _ in $(seq "$runs"); do
+    lookup=$((lookup + $(elapsed_us "${lookup_cmd[@]}")))
+    box=$((box + $(elapsed_us "${box_cmd[@]}")))
+    query=$((query + $(elapsed_us "${query_cmd[@]}")))
+done
+lookup=$((lookup / runs)) box=$((box / runs)) query=$((query / runs))
 floor=$((box + query))
 
-"$build/cardcheck/cardcheck_e2e" "$number" 2>/dev/null | grep -q '^Ofac ID' || { echo "the lookup printed no record" >&2; exit 1; }
+"${lookup_cmd[@]}" 2>/dev/null | grep -q '^Ofac ID' || { echo "the lookup printed no record" >&2; exit 1; }
 
 us() { printf '%d.%03d ms' $(($1 / 1000)) $(($1 % 1000)); }
-echo "runs each:            $runs (platform ${QT_QPA_PLATFORM:-default})"
+echo "runs each (mean):     $runs (platform ${QT_QPA_PLATFORM:-default})"
 echo "cardcheck lookup:     $(us "$lookup")"
 echo "message box program:  $(us "$box")"
 echo "curl through proxy:   $(us "$query")"
