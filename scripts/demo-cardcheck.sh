@@ -70,11 +70,14 @@ if [ -z "${DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=xcb
 fi
 
+lookup() {
+    local status=0
+    "$build/cardcheck/cardcheck_e2e" "$1" || status=$?
+    echo "== exit status $status"
+}
 echo "== cardcheck $known"
-"$build/cardcheck/cardcheck_e2e" "$known"
-echo "== exit status $?"
+lookup "$known"
 echo "== cardcheck $unknown (box for 8 s)"
-"$build/cardcheck/cardcheck_e2e" "$unknown"
-echo "== exit status $?"
+lookup "$unknown"
 echo "== requests seen by the card service"
 cat "$work/service.log"
