@@ -1,5 +1,6 @@
 #include "cardservicestandin.h"
 #include "tinyproxyfixture.h"
+#include "xvfbdisplay.h"
 
 #include <QProcess>
 #include <QtTest>
@@ -42,8 +43,8 @@ const int networkErrorRunMs = 60000;
 
 } // namespace
 
-// cardcheck_e2e as the calling program runs it, through a real tinyproxy to
-// the stand-in of the validation service.
+// cardcheck_e2e as the calling program runs it, on a real X server, through a
+// real tinyproxy to the stand-in of the validation service.
 class TestLookupEndToEnd : public QObject
 {
     Q_OBJECT
@@ -51,6 +52,7 @@ class TestLookupEndToEnd : public QObject
 private slots:
     void initTestCase()
     {
+        QVERIFY2(m_display.start(), qPrintable(m_display.errorString()));
         QVERIFY2(m_service.start(SERVICE_PORT), qPrintable(m_service.errorString()));
         QVERIFY2(m_proxy.start(PROXY_PORT), qPrintable(m_proxy.errorString()));
         m_service.setReply(number, reply);
@@ -140,10 +142,12 @@ private:
     {
         m_program = std::make_unique<QProcess>();
         m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program->setProcessEnvironment(m_display.processEnvironment());
         m_program->start(QStringLiteral(CARDCHECK_PROGRAM), arguments);
         QVERIFY(m_program->waitForStarted());
     }
 
+    XvfbDisplay m_display;
     CardServiceStandIn m_service;
     TinyProxyFixture m_proxy;
     std::unique_ptr<QProcess> m_program;
