@@ -2,7 +2,8 @@
 # Times a whole card lookup (start of cardcheck_e2e to its exit, through
 # tinyproxy to the card service stand-in) beside its floor: a minimal Qt 5
 # widgets program that shows one message box and quits, plus the same query
-# with curl through the same proxy. Goal: lookup <= 1.2 x (box + curl).
+# with curl through the same proxy. Goal: lookup <= 1.2 x (box + curl). The
+# tight floor counts only curl's transfer, not its start-up.
 #   bench/cardcheck_bench.sh [runs]     (default 30; uses ports 5016 and 5017)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,6 +43,8 @@ for _ in $(seq 100); do
     grep -q '^ready' "$work/service.log" && grep -q 'Accepting connections' "$work/tinyproxy.log" && break
     sleep 0.1
 done
+grep -q 'Accepting connections' "$work/tinyproxy.log" || { echo "tinyproxy did not start:" >&2; cat "$work/tinyproxy.log" >&2; exit 1; }
+grep -q '^ready' "$work/service.log" || { echo "card service did not start:" >&2; cat "$work/service.log" >&2; exit 1; }
 
 if [ -z "${DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=offscreen
@@ -65,14 +68,20 @@ query_cmd=(curl -sf -x 127.0.0.1:5016 "$url")
 elapsed_us "${lookup_cmd[@]}" >/dev/null
 elapsed_us "${box_cmd[@]}" >/dev/null
 elapsed_us "${query_cmd[@]}" >/dev/null
-lookup=0 box=0 query=0
+# transfer_us: curl's own time of the query (connect to answer), without its start-up.
+transfer_us() {
+    "${query_cmd[@]}" -o /dev/null -w '%{time_total}' | awk '{ printf "%d", $1 * 1000000 }'
+}
+lookup=0 box=0 query=0 transfer=0
 for _ in $(seq "$runs"); do
     lookup=$((lookup + $(elapsed_us "${lookup_cmd[@]}")))
     box=$((box + $(elapsed_us "${box_cmd[@]}")))
     query=$((query + $(elapsed_us "${query_cmd[@]}")))
+    transfer=$((transfer + $(transfer_us)))
 done
-lookup=$((lookup / runs)) box=$((box / runs)) query=$((query / runs))
+lookup=$((lookup / runs)) box=$((box / runs)) query=$((query / runs)) transfer=$((transfer / runs))
 floor=$((box + query))
+tight=$((box + transfer))
 
 "${lookup_cmd[@]}" 2>/dev/null | grep -q '^Ofac ID' || { echo "the lookup printed no record" >&2; exit 1; }
 
@@ -81,5 +90,10 @@ echo "runs each (mean):     $runs (platform ${QT_QPA_PLATFORM:-default})"
 echo "cardcheck lookup:     $(us "$lookup")"
 echo "message box program:  $(us "$box")"
 echo "curl through proxy:   $(us "$query")"
+echo "  of which transfer:  $(us "$transfer")"
 echo "floor (box + curl):   $(us "$floor")"
-awk -v l="$lookup" -v f="$floor" 'BEGIN { printf "lookup / floor:       %.2f (goal <= 1.20)\n", l / f }'
+echo "tight floor (box + transfer): $(us "$tight")"
+awk -v l="$lookup" -v f="$floor" -v t="$tight" 'BEGIN {
+    printf "lookup / floor:       %.2f (goal <= 1.20)\n", l / f
+    printf "lookup / tight floor: %.2f\n", l / t
+}'
