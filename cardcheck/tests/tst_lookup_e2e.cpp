@@ -72,17 +72,19 @@ private slots:
 
     void record_data()
     {
-        QTest::addColumn<QString>("argument");
-        QTest::newRow("number") << number;
-        QTest::newRow("reader characters, blanks and more digits") << QStringLiteral(" ;%B") + number + QStringLiteral("99? ");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("number") << QStringList{number};
+        QTest::newRow("reader characters, blanks and more digits")
+            << QStringList{QStringLiteral(" ;%B") + number + QStringLiteral("99? ")};
+        QTest::newRow("further arguments ignored") << QStringList{number, QStringLiteral("x"), QString()};
     }
 
     // The record on standard output, then the end of the run with status 0.
     void record()
     {
-        QFETCH(QString, argument);
+        QFETCH(QStringList, arguments);
 
-        run({argument});
+        run(arguments);
         QVERIFY(m_program->waitForFinished(15000));
         QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program->exitCode(), 0);
