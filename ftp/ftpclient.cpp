@@ -5,8 +5,9 @@
 #include "ftplogging.h"
 
 #include <QIODevice>
-#include <QRegularExpression>
 #include <QTimer>
+
+#include <cstring>
 
 namespace {
 
@@ -15,39 +16,6 @@ int nextCommandId()
 {
     static int lastId = 0;
     return ++lastId;
-}
-
-// "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)", with or without the
-// parentheses and the final full stop: only the six numbers count.
-quint16 passivePort(const FtpReply &reply)
-{
-    static const QRegularExpression pattern(
-        QStringLiteral("(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3})"));
-    const QRegularExpressionMatch match = pattern.match(reply.text);
-    if (reply.code != 227 || !match.hasMatch())
-        return 0;
-    const int high = match.captured(5).toInt();
-    const int low = match.captured(6).toInt();
-    return high > 255 || low > 255 ? 0 : quint16(high * 256 + low);
-}
-
-// "229 Entering Extended Passive Mode (|||port|)" (RFC 2428).
-quint16 extendedPassivePort(const FtpReply &reply)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\(([!-~])\\1\\1(\\d{1,5})\\1\\)"));
-    const QRegularExpressionMatch match = pattern.match(reply.text);
-    if (reply.code != 229 || !match.hasMatch())
-        return 0;
-    const int port = match.captured(2).toInt();
-    return port > 65535 ? 0 : quint16(port);
-}
-
-// Many servers name the size in their 150 reply: "... (1234 bytes)".
-qint64 announcedSize(const FtpReply &reply)
-{
-    static const QRegularExpression pattern(QStringLiteral("\\((\\d+) bytes\\)"));
-    const QRegularExpressionMatch match = pattern.match(reply.text);
-    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }
 
 } // namespace
@@ -164,6 +132,7 @@ void FtpClient::fail(Error error, const QString &text)
     qCDebug(lcFtp) << "command" << m_current.id << "failed:" << text;
     m_error = error;
     m_errorString = text;
+    stopTransferOnServer();
     // Commands queued behind a failed one are dropped without a signal;
     // those that receivers queue while they hear of the failure still run.
     m_pending.clear();
@@ -217,6 +186,7 @@ void FtpClient::startConnect()
         return;
     }
     m_step = Step::Greeting;
+    m_transferType = QChar();
     setState(HostLookup);
     m_control.connectToHost(m_current.argument, m_current.port);
 }
@@ -227,12 +197,14 @@ void FtpClient::startLogin()
         fail(NotConnected, tr("Not connected"));
         return;
     }
-    // Check the password before USER goes out, so that a refused password
-    // leaves nothing half done on the server.
+    // The password is checked before USER goes out: a login that cannot
+    // finish sends nothing at all.
     if (!FtpControlChannel::isSafeArgument(m_current.password)) {
         fail(UnknownError, tr("Command argument holds a line break"));
         return;
     }
+    // A new user may start with the server's default type.
+    m_transferType = QChar();
     if (send("USER", m_current.argument))
         m_step = Step::User;
 }
@@ -258,9 +230,14 @@ void FtpClient::startTransfer()
     m_total = 0;
     m_dataFinished = false;
     m_transferReplied = false;
-    // Listings are text, files are fetched byte for byte.
-    if (send("TYPE", m_current.command == List ? QStringLiteral("A") : QStringLiteral("I")))
+    // Listings are text, files are fetched byte for byte. The type holds for
+    // the session, so a run of gets or of lists sends it once.
+    const QChar type = m_current.command == List ? QLatin1Char('A') : QLatin1Char('I');
+    if (type == m_transferType) {
+        sendPassive();
+    } else if (send("TYPE", type)) {
         m_step = Step::Type;
+    }
 }
 
 void FtpClient::startClose()
@@ -281,10 +258,9 @@ void FtpClient::abort()
         return;
     if (m_step == Step::Aborting || m_step == Step::Idle)
         return;
-    // Closing the data connection ends the transfer on the server too (it
-    // answers 426 or 226, which endCommand() sets aside). The failure is
-    // reported from the event loop, since abort() may be called from inside
-    // one of our own signals.
+    // The failure is reported from the event loop, since abort() may be
+    // called from inside one of our own signals.
+    stopTransferOnServer();
     closeDataChannel();
     m_step = Step::Aborting;
     const int id = m_current.id;
@@ -295,6 +271,17 @@ void FtpClient::abort()
                 fail(UnknownError, tr("Aborted"));
         },
         Qt::QueuedConnection);
+}
+
+void FtpClient::stopTransferOnServer()
+{
+    // A server need not answer a LIST or RETR whose data connection we close
+    // (some never do), which would leave us unable to tell its replies from
+    // those to our next command. ABOR makes it end the transfer and answer
+    // both (426 and 226, or 226 and 225 when it had just finished); the
+    // control channel then sets both replies aside.
+    if (m_step == Step::Transfer && !m_transferReplied && m_control.isConnected())
+        m_control.send("ABOR");
 }
 
 // ---- Replies ----------------------------------------------------------------
@@ -397,6 +384,12 @@ void FtpClient::handleType(const FtpReply &reply)
         fail(UnknownError, reply.text);
         return;
     }
+    m_transferType = m_current.command == List ? QLatin1Char('A') : QLatin1Char('I');
+    sendPassive();
+}
+
+void FtpClient::sendPassive()
+{
     // EPSV where PASV cannot express the address (IPv6, RFC 2428).
     const QHostAddress peer = m_control.peerAddress();
     bool mappedIPv4 = false;
@@ -414,7 +407,7 @@ void FtpClient::handlePassive(const FtpReply &reply)
         fail(UnknownError, reply.text);
         return;
     }
-    const quint16 port = reply.code == 229 ? extendedPassivePort(reply) : passivePort(reply);
+    const quint16 port = passiveDataPort(reply);
     if (port == 0) {
         fail(UnknownError, tr("Unreadable passive mode reply: %1").arg(reply.text));
         return;

@@ -92,6 +92,7 @@ private:
     void startClose();
     void succeed();
     void fail(Error error, const QString &text);
+    void stopTransferOnServer();
     void endCommand(bool failed);
     void setState(State state);
     bool send(const QByteArray &verb, const QString &argument = QString());
@@ -103,6 +104,7 @@ private:
     void handleUser(const FtpReply &reply);
     void handlePassword(const FtpReply &reply);
     void handleType(const FtpReply &reply);
+    void sendPassive();
     void handlePassive(const FtpReply &reply);
     void handleTransferReply(const FtpReply &reply);
 
@@ -124,6 +126,7 @@ private:
     QueuedCommand m_current;
     Step m_step = Step::Idle;
     bool m_startScheduled = false;
+    QChar m_transferType; // TYPE in force on the connection; null when unknown
 
     // The running transfer.
     FtpLineBuffer m_listing;

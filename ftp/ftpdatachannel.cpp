@@ -15,6 +15,9 @@ void FtpDataChannel::connectToHost(const QHostAddress &address, quint16 port)
     qCDebug(lcFtp) << "data connection to" << address << port;
     m_bytesReceived = 0;
     m_open = true;
+    // Bounded, so that a receiver slower than the network holds the server
+    // back through TCP flow control instead of letting the buffer grow.
+    m_socket.setReadBufferSize(256 * 1024);
     m_socket.connectToHost(address, port);
 }
 
@@ -28,7 +31,10 @@ void FtpDataChannel::socketReadyRead()
 {
     if (!m_open)
         return;
-    const QByteArray data = m_socket.readAll();
+    // read(size of the buffered block) hands over that block without a copy;
+    // readAll() grows and shrinks a fresh array each time, which costs more
+    // than the network on a fast link.
+    const QByteArray data = m_socket.read(m_socket.bytesAvailable());
     if (data.isEmpty())
         return;
     m_bytesReceived += data.size();

@@ -2,6 +2,8 @@
 
 #include "ftplinebuffer.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 bool startsWithCode(const QByteArray &line)
@@ -43,4 +45,31 @@ FtpReplyAssembler::Result FtpReplyAssembler::addLine(const QByteArray &line)
     }
     m_reply = {line.left(3).toInt(), QString::fromUtf8(line.mid(4))};
     return Complete;
+}
+
+quint16 passiveDataPort(const FtpReply &reply)
+{
+    static const QRegularExpression passive(
+        QStringLiteral("(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3}),(\\d{1,3})"));
+    static const QRegularExpression extended(QStringLiteral("\\(([!-~])\\1\\1(\\d{1,5})\\1\\)"));
+    int port = 0;
+    if (reply.code == 227) {
+        const QRegularExpressionMatch match = passive.match(reply.text);
+        const int high = match.captured(5).toInt();
+        const int low = match.captured(6).toInt();
+        if (match.hasMatch() && high <= 255 && low <= 255)
+            port = high * 256 + low;
+    } else if (reply.code == 229) {
+        const QRegularExpressionMatch match = extended.match(reply.text);
+        if (match.hasMatch())
+            port = match.captured(2).toInt();
+    }
+    return port <= 65535 ? quint16(port) : 0;
+}
+
+qint64 announcedSize(const FtpReply &reply)
+{
+    static const QRegularExpression pattern(QStringLiteral("\\((\\d{1,18}) bytes\\)"));
+    const QRegularExpressionMatch match = pattern.match(reply.text);
+    return match.hasMatch() ? match.captured(1).toLongLong() : 0;
 }

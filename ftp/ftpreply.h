@@ -33,3 +33,12 @@ private:
     QByteArray m_multiLineCode; // "123" while inside a multi-line reply
     QString m_text;
 };
+
+// The port of a passive data connection: from "227 Entering Passive Mode
+// (h1,h2,h3,h4,p1,p2)" (parentheses and final full stop optional) or from
+// "229 Entering Extended Passive Mode (|||port|)" (RFC 2428); 0 when the reply
+// names none. The address in a 227 reply is not read: see FtpClient.
+quint16 passiveDataPort(const FtpReply &reply);
+
+// The size a 150 reply announces as "(1234 bytes)"; 0 when it names none.
+qint64 announcedSize(const FtpReply &reply);

@@ -61,6 +61,7 @@ private slots:
     void get();
     void failedGetThenQueuedCommandGoesOn();
     void serverDropsConnectionDuringTransfer();
+    void abortStopsTransferAndKeepsConnection();
 
 private:
     // Queues connect and login to m_server on client.
@@ -243,7 +244,9 @@ void TestFtpClient::listTree()
 
     const int listIndex = m_server.commands().lastIndexOf("LIST /");
     QVERIFY(listIndex >= 2);
-    QCOMPARE(m_server.commands().mid(listIndex - 2, 3), QStringList({"TYPE A", "PASV", "LIST /"}));
+    // The type holds for the session: the second listing sends no TYPE.
+    QCOMPARE(m_server.commands().mid(listIndex - 2, 5),
+             QStringList({"TYPE A", "PASV", "LIST /", "PASV", "LIST /dir"}));
 }
 
 void TestFtpClient::get_data()
@@ -329,6 +332,41 @@ void TestFtpClient::serverDropsConnectionDuringTransfer()
     QCOMPARE(client.error(), FtpClient::UnknownError);
     QVERIFY(read.size() < bigSize);
     QVERIFY(m_big.startsWith(read));
+}
+
+void TestFtpClient::abortStopsTransferAndKeepsConnection()
+{
+    FtpTestServer server;
+    server.addMode("throttle=200000");
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    QByteArray read;
+    connect(&client, &FtpClient::readyRead, this, [&] {
+        read += client.readAll();
+        client.abort(); // from inside our own signal
+    });
+    client.connectToHost(server.host(), server.port());
+    client.login(server.user(), server.password());
+    const int getId = client.get("/big.bin");
+    client.list();
+
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.commandEvents().mid(4), QStringList({QStringLiteral("started %1").arg(getId),
+                                                           QStringLiteral("finished %1 error").arg(getId),
+                                                           "done error"}));
+    QVERIFY(read.size() < bigSize);
+    QCOMPARE(client.state(), FtpClient::LoggedIn);
+
+    // What the server still says about the stopped transfer is not taken
+    // for the reply to the next command.
+    QObject::disconnect(&client, &FtpClient::readyRead, this, nullptr);
+    connect(&client, &FtpClient::readyRead, this, [&] { read += client.readAll(); });
+    read.clear();
+    client.get("small.txt");
+    QVERIFY(recorder.waitForDone(2));
+    QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
+    QCOMPARE(read, QByteArray("hello"));
 }
 
 QTEST_GUILESS_MAIN(TestFtpClient)

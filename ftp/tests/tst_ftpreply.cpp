@@ -14,6 +14,10 @@ private slots:
     void lineBuffer_data();
     void lineBuffer();
     void lineBufferBound();
+    void passivePort_data();
+    void passivePort();
+    void announcedSize_data();
+    void announcedSize();
 };
 
 void TestFtpReply::assemble_data()
@@ -118,6 +122,47 @@ void TestFtpReply::lineBufferBound()
         QVERIFY(!buffer.takeLine(&line));
         QVERIFY(buffer.overflowed());
     }
+}
+
+void TestFtpReply::passivePort_data()
+{
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("port");
+    QTest::newRow("PASV with full stop") << 227 << "Entering Passive Mode (127,0,0,1,200,103)." << 51303;
+    QTest::newRow("PASV without full stop") << 227 << "Entering Passive Mode (127,0,0,1,200,103)" << 51303;
+    QTest::newRow("PASV without parentheses") << 227 << "Entering Passive Mode 10,0,0,9,4,1" << 1025;
+    QTest::newRow("PASV naming another host") << 227 << "Entering Passive Mode (192,0,2,7,0,21)." << 21;
+    QTest::newRow("PASV number too big") << 227 << "Entering Passive Mode (127,0,0,1,256,1)." << 0;
+    QTest::newRow("PASV without address") << 227 << "Entering Passive Mode" << 0;
+    QTest::newRow("EPSV") << 229 << "Entering Extended Passive Mode (|||6446|)" << 6446;
+    QTest::newRow("EPSV other delimiter") << 229 << "Extended Passive (!!!6446!)." << 6446;
+    QTest::newRow("EPSV port too big") << 229 << "Entering Extended Passive Mode (|||70000|)" << 0;
+    QTest::newRow("EPSV mixed delimiters") << 229 << "Entering Extended Passive Mode (||!6446|)" << 0;
+    QTest::newRow("other code") << 200 << "(127,0,0,1,200,103)" << 0;
+}
+
+void TestFtpReply::passivePort()
+{
+    QFETCH(int, code);
+    QFETCH(QString, text);
+    QTEST(int(passiveDataPort({code, text})), "port");
+}
+
+void TestFtpReply::announcedSize_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<qint64>("size");
+    QTest::newRow("named") << "Opening BINARY mode data connection for big.bin (4294979641 bytes)."
+                           << qint64(4294979641);
+    QTest::newRow("not named") << "Data connection already open. Transfer starting." << qint64(0);
+    QTest::newRow("beyond 64 bits") << "Opening (99999999999999999999 bytes)." << qint64(0);
+}
+
+void TestFtpReply::announcedSize()
+{
+    QFETCH(QString, text);
+    QTEST(::announcedSize({150, text}), "size");
 }
 
 QTEST_GUILESS_MAIN(TestFtpReply)

@@ -17,7 +17,9 @@ private slots:
     void initTestCase();
     void serverReplies_data();
     void serverReplies();
+    void refusingGreetingFailsConnect();
     void realListingOverTheWire();
+    void overlongListingLineFails();
     void lineBreakArgumentsNeverSent_data();
     void lineBreakArgumentsNeverSent();
 
@@ -70,6 +72,26 @@ void TestFtpServers::serverReplies()
     QCOMPARE(client.state(), FtpClient::Unconnected);
 }
 
+void TestFtpServers::refusingGreetingFailsConnect()
+{
+    FtpTestServer server;
+    server.addMode("refuse-greeting");
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    const int connectId = client.connectToHost(server.host(), server.port());
+    client.login(server.user(), server.password());
+
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.commandEvents(), QStringList({QStringLiteral("started %1").arg(connectId),
+                                                    QStringLiteral("finished %1 error").arg(connectId),
+                                                    "done error"}));
+    QCOMPARE(client.error(), FtpClient::UnknownError);
+    QVERIFY(client.errorString().contains("Too many connections"));
+    QCOMPARE(client.state(), FtpClient::Unconnected);
+    QVERIFY(!recorder.events().contains("state 3"));
+}
+
 void TestFtpServers::realListingOverTheWire()
 {
     FtpTestServer server;
@@ -89,6 +111,38 @@ void TestFtpServers::realListingOverTheWire()
     QCOMPARE(names, QStringList({"archiv", "latest.txt", "mirn_messages.txt", "mirn_messages.txt.bak",
                                  "notes 2023.txt", "old_mirn_messages.txt", "release.iso",
                                  QString::fromUtf8("\xc3\x9c" "bersicht.txt")}));
+}
+
+void TestFtpServers::overlongListingLineFails()
+{
+    QTemporaryDir dir;
+    QFile listing(dir.filePath("long.list"));
+    QVERIFY(listing.open(QIODevice::WriteOnly));
+    listing.write("-rw-r--r-- 1 u g 5 Mar  4  2023 first\r\n");
+    listing.write("-rw-r--r-- 1 u g 5 Mar  4  2023 " + QByteArray(70 * 1024, 'x') + "\r\n");
+    listing.write("-rw-r--r-- 1 u g 5 Mar  4  2023 after\r\n");
+    listing.close();
+    FtpTestServer server;
+    server.addMode("listing:/long=" + listing.fileName());
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    client.connectToHost(server.host(), server.port());
+    client.login(server.user(), server.password());
+    const int listId = client.list("/long");
+    QVERIFY(recorder.waitForDone());
+    QVERIFY(recorder.events().contains(QStringLiteral("finished %1 error").arg(listId)));
+    QCOMPARE(recorder.events().last(), QStringLiteral("done error"));
+    QCOMPARE(client.error(), FtpClient::UnknownError);
+    QCOMPARE(recorder.entries().size(), 1);
+    QCOMPARE(recorder.entries().first().name(), QStringLiteral("first"));
+
+    // The connection goes on in step with the server.
+    client.list("/");
+    QVERIFY(recorder.waitForDone(2));
+    QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
+    QCOMPARE(recorder.entries().last().name(), QStringLiteral("small.txt"));
 }
 
 void TestFtpServers::lineBreakArgumentsNeverSent_data()

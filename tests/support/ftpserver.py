@@ -8,6 +8,7 @@ it never outlives the test that started it.
 Modes (any number, combinable) make it behave like servers that are quirky or
 hostile:
   multiline-greeting          greet with a multi-line 220 reply
+  refuse-greeting             greet with 421 and close the connection
   multiline-226               end LIST and RETR with a multi-line 226 reply
   pasv-no-dot                 PASV reply without the final full stop
   pasv-address:<ip>           PASV reply names <ip>; the data port still
@@ -50,6 +51,7 @@ def split_pair(value, option):
 class Modes:
     def __init__(self, args):
         self.multiline_greeting = False
+        self.refuse_greeting = False
         self.multiline_226 = False
         self.pasv_no_dot = False
         self.pasv_address = None
@@ -62,6 +64,8 @@ class Modes:
             name, _, value = mode.partition(":")
             if mode == "multiline-greeting":
                 self.multiline_greeting = True
+            elif mode == "refuse-greeting":
+                self.refuse_greeting = True
             elif mode == "multiline-226":
                 self.multiline_226 = True
             elif mode == "pasv-no-dot":
@@ -124,6 +128,10 @@ class TestHandler(FTPHandler):
     modes = None
 
     def handle(self):
+        if self.modes.refuse_greeting:
+            self.respond("421 Too many connections, try again later.")
+            self.close_when_done()
+            return
         if not self.modes.multiline_greeting:
             return super().handle()
         self.on_connect()
