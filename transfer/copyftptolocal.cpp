@@ -529,7 +529,7 @@ void CopyFtpToLocal::showRemaining(qint64 bytes)
     if (!remainingDisplay)
         return;
     const QString digits = QString::number(bytes);
-    // A display too narrow for the number would keep showing an old value.
+    // A display too narrow for the number would show only its last digits.
     if (digits.size() > remainingDisplay->digitCount())
         remainingDisplay->setDigitCount(digits.size());
     remainingDisplay->display(digits);

@@ -252,13 +252,20 @@ void TestFtpClient::listTree()
 void TestFtpClient::get_data()
 {
     QTest::addColumn<bool>("withDevice");
-    QTest::newRow("into a device") << true;
-    QTest::newRow("buffered for readAll") << false;
+    QTest::addColumn<QString>("file");
+    QTest::newRow("into a device") << true << "/big.bin";
+    QTest::newRow("buffered for readAll") << false << "/big.bin";
+    QTest::newRow("zero bytes into a device") << true << "/empty.bin";
+    QTest::newRow("zero bytes buffered") << false << "/empty.bin";
 }
 
 void TestFtpClient::get()
 {
     QFETCH(bool, withDevice);
+    QFETCH(QString, file);
+    QFile served(QDir(m_root.path()).filePath(file.mid(1)));
+    QVERIFY(served.open(QIODevice::ReadOnly));
+    const QByteArray expected = served.readAll();
     FtpClient client;
     FtpSignalRecorder recorder(&client);
     QBuffer device;
@@ -271,16 +278,15 @@ void TestFtpClient::get()
     QSignalSpy progress(&client, &FtpClient::dataTransferProgress);
 
     connectAndLogin(client);
-    client.get("/big.bin", withDevice ? &device : nullptr);
+    client.get(file, withDevice ? &device : nullptr);
     QVERIFY(recorder.waitForDone());
     QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
 
-    QCOMPARE(withDevice ? device.data() : read, m_big);
+    QCOMPARE(withDevice ? device.data() : read, expected);
     QCOMPARE(withDevice ? read : device.data(), QByteArray());
-    QVERIFY(!progress.isEmpty());
-    QCOMPARE(progress.last().at(0).toLongLong(), qint64(bigSize));
-    const int retrIndex = m_server.commands().lastIndexOf("RETR /big.bin");
-    QCOMPARE(m_server.commands().mid(retrIndex - 2, 3), QStringList({"TYPE I", "PASV", "RETR /big.bin"}));
+    QCOMPARE(progress.isEmpty() ? 0 : progress.last().at(0).toLongLong(), qint64(expected.size()));
+    const int retrIndex = m_server.commands().lastIndexOf("RETR " + file);
+    QCOMPARE(m_server.commands().mid(retrIndex - 2, 3), QStringList({"TYPE I", "PASV", "RETR " + file}));
 }
 
 void TestFtpClient::failedGetThenQueuedCommandGoesOn()
