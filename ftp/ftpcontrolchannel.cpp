@@ -1,0 +1,122 @@
+#include "ftpcontrolchannel.h"
+
+#include "ftplogging.h"
+
+FtpControlChannel::FtpControlChannel(QObject *parent)
+    : QObject(parent)
+{
+    connect(&m_socket, &QAbstractSocket::stateChanged, this, &FtpControlChannel::socketStateChanged);
+    connect(&m_socket, &QIODevice::readyRead, this, &FtpControlChannel::socketReadyRead);
+    connect(&m_socket, &QAbstractSocket::errorOccurred, this, &FtpControlChannel::socketError);
+}
+
+void FtpControlChannel::connectToHost(const QString &host, quint16 port)
+{
+    m_lines = FtpLineBuffer();
+    m_assembler = FtpReplyAssembler();
+    m_owedReplies = 0;
+    m_repliesToDrop = 0;
+    m_open = true;
+    // The greeting is the reply to the connect.
+    ++m_owedReplies;
+    m_socket.connectToHost(host, port);
+}
+
+bool FtpControlChannel::isSafeArgument(const QString &argument)
+{
+    return !argument.contains(QLatin1Char('\r')) && !argument.contains(QLatin1Char('\n'))
+           && !argument.contains(QChar(0));
+}
+
+bool FtpControlChannel::send(const QByteArray &verb, const QString &argument)
+{
+    if (!isSafeArgument(argument))
+        return false;
+    QByteArray line = verb;
+    if (!argument.isEmpty())
+        line += ' ' + argument.toUtf8();
+    qCDebug(lcFtp) << "->" << (verb == "PASS" ? QByteArray("PASS ****") : line);
+    m_socket.write(line + "\r\n");
+    ++m_owedReplies;
+    return true;
+}
+
+void FtpControlChannel::discardOwedReplies()
+{
+    m_repliesToDrop = m_owedReplies;
+}
+
+void FtpControlChannel::close()
+{
+    m_open = false;
+    m_socket.abort();
+}
+
+bool FtpControlChannel::isConnected() const
+{
+    return m_socket.state() == QAbstractSocket::ConnectedState;
+}
+
+QHostAddress FtpControlChannel::peerAddress() const
+{
+    return m_socket.peerAddress();
+}
+
+void FtpControlChannel::socketStateChanged(QAbstractSocket::SocketState state)
+{
+    if (state == QAbstractSocket::ConnectingState)
+        emit hostFound();
+    else if (state == QAbstractSocket::ConnectedState)
+        emit connected();
+}
+
+void FtpControlChannel::socketReadyRead()
+{
+    m_lines.append(m_socket.readAll());
+    QByteArray line;
+    while (m_open && m_lines.takeLine(&line)) {
+        switch (m_assembler.addLine(line)) {
+        case FtpReplyAssembler::Incomplete:
+            break;
+        case FtpReplyAssembler::Malformed:
+            fail(QAbstractSocket::UnknownSocketError, tr("Unreadable reply from the server"));
+            return;
+        case FtpReplyAssembler::Complete: {
+            const FtpReply reply = m_assembler.reply();
+            qCDebug(lcFtp) << "<-" << reply.code << reply.text;
+            if (reply.kind() != FtpReply::Preliminary && m_owedReplies > 0) {
+                --m_owedReplies;
+                if (m_repliesToDrop > 0) {
+                    --m_repliesToDrop;
+                    break;
+                }
+            } else if (m_repliesToDrop > 0) {
+                break;
+            }
+            emit replyReceived(reply);
+            break;
+        }
+        }
+    }
+    if (m_open && m_lines.overflowed())
+        fail(QAbstractSocket::UnknownSocketError, tr("Reply line from the server too long"));
+}
+
+void FtpControlChannel::socketError(QAbstractSocket::SocketError error)
+{
+    // A server that closes the connection often sends a last reply (221 to
+    // QUIT, 421 when it gives up) just before: read it first.
+    if (error == QAbstractSocket::RemoteHostClosedError && m_socket.bytesAvailable() > 0)
+        socketReadyRead();
+    fail(error, m_socket.errorString());
+}
+
+void FtpControlChannel::fail(QAbstractSocket::SocketError error, const QString &reason)
+{
+    if (!m_open)
+        return;
+    m_open = false;
+    qCDebug(lcFtp) << "control connection ended:" << reason;
+    m_socket.abort();
+    emit closed(error, reason);
+}

@@ -1,0 +1,335 @@
+#include "ftpclient.h"
+#include "ftpsignalrecorder.h"
+#include "ftptestserver.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Bytes that differ from position to position, so that a lost, doubled or
+// reordered piece shows.
+QByteArray patternBytes(int size)
+{
+    QByteArray data(size, Qt::Uninitialized);
+    quint32 x = 12345;
+    for (int i = 0; i < size; ++i) {
+        x = x * 1103515245u + 12345u;
+        data[i] = char(x >> 24);
+    }
+    return data;
+}
+
+void writeFile(const QString &path, const QByteArray &data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(data), qint64(data.size()));
+}
+
+quint16 closedPort()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    return server.serverPort(); // nobody listens once server is gone
+}
+
+const int bigSize = 6 * 1024 * 1024 + 123;
+
+} // namespace
+
+// The client against a real FTP server.
+class TestFtpClient : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void runOfCommands();
+    void login_data();
+    void login();
+    void connectFailures_data();
+    void connectFailures();
+    void commandsNeedConnection();
+    void listTree();
+    void get_data();
+    void get();
+    void failedGetThenQueuedCommandGoesOn();
+    void serverDropsConnectionDuringTransfer();
+
+private:
+    // Queues connect and login to m_server on client.
+    void connectAndLogin(FtpClient &client);
+
+    QTemporaryDir m_root;
+    FtpTestServer m_server;
+    QByteArray m_big;
+};
+
+void TestFtpClient::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    const QDir root(m_root.path());
+    m_big = patternBytes(bigSize);
+    writeFile(root.filePath("big.bin"), m_big);
+    writeFile(root.filePath("small.txt"), "hello");
+    writeFile(root.filePath("with blank.txt"), "blank");
+    writeFile(root.filePath("empty.bin"), QByteArray());
+    QVERIFY(root.mkdir("dir"));
+    writeFile(root.filePath("dir/inner.txt"), "inner");
+    QVERIFY(QFile::link("small.txt", root.filePath("link.txt")));
+    QVERIFY2(m_server.start(m_root.path()), qPrintable(m_server.errorString()));
+}
+
+void TestFtpClient::connectAndLogin(FtpClient &client)
+{
+    client.connectToHost(m_server.host(), m_server.port());
+    client.login(m_server.user(), m_server.password());
+}
+
+void TestFtpClient::runOfCommands()
+{
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    QList<int> idsInFinished;
+    QList<int> idsInDone;
+    connect(&client, &FtpClient::commandFinished, this, [&] { idsInFinished << client.currentId(); });
+    connect(&client, &FtpClient::done, this, [&] {
+        idsInDone << client.currentId();
+        // A command queued while done is delivered starts a new run.
+        if (idsInDone.size() == 1)
+            client.close();
+    });
+
+    const int connectId = client.connectToHost(m_server.host(), m_server.port());
+    const int loginId = client.login(m_server.user(), m_server.password());
+    QCOMPARE(loginId, connectId + 1);
+    QVERIFY(client.hasPendingCommands());
+    QVERIFY(recorder.events().isEmpty()); // nothing runs inside the call that queues
+    QCOMPARE(client.currentId(), 0);
+
+    QVERIFY(recorder.waitForDone(2));
+    const int closeId = loginId + 1;
+    QCOMPARE(recorder.events(),
+             QStringList({QStringLiteral("started %1").arg(connectId), "state 1", "state 2", "state 3",
+                          QStringLiteral("finished %1 ok").arg(connectId),
+                          QStringLiteral("started %1").arg(loginId), "state 4",
+                          QStringLiteral("finished %1 ok").arg(loginId), "done ok",
+                          QStringLiteral("started %1").arg(closeId), "state 5", "state 0",
+                          QStringLiteral("finished %1 ok").arg(closeId), "done ok"}));
+    QCOMPARE(idsInFinished, QList<int>({connectId, loginId, closeId}));
+    QCOMPARE(idsInDone, QList<int>({0, 0}));
+    QCOMPARE(client.state(), FtpClient::Unconnected);
+    QCOMPARE(client.error(), FtpClient::NoError);
+    QVERIFY(m_server.waitForCommand("QUIT"));
+}
+
+void TestFtpClient::login_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("accepted") << m_server.password() << false;
+    QTest::newRow("refused") << "wrong" << true;
+}
+
+void TestFtpClient::login()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, refused);
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    const int connectId = client.connectToHost(m_server.host(), m_server.port());
+    const int loginId = client.login(m_server.user(), password);
+    const int listId = client.list();
+
+    QVERIFY(recorder.waitForDone());
+    QStringList expected = {QStringLiteral("started %1").arg(connectId),
+                            QStringLiteral("finished %1 ok").arg(connectId)};
+    if (refused) {
+        // The listing queued behind the refused login is dropped unheard of.
+        expected << QStringLiteral("started %1").arg(loginId) << QStringLiteral("finished %1 error").arg(loginId)
+                 << "done error";
+    } else {
+        expected << QStringLiteral("started %1").arg(loginId) << QStringLiteral("finished %1 ok").arg(loginId)
+                 << QStringLiteral("started %1").arg(listId) << QStringLiteral("finished %1 ok").arg(listId)
+                 << "done ok";
+    }
+    QCOMPARE(recorder.commandEvents(), expected);
+    QCOMPARE(client.state(), refused ? FtpClient::Connected : FtpClient::LoggedIn);
+    QCOMPARE(client.error(), refused ? FtpClient::UnknownError : FtpClient::NoError);
+    QCOMPARE(client.errorString().isEmpty(), !refused);
+    QVERIFY(!client.hasPendingCommands());
+}
+
+void TestFtpClient::connectFailures_data()
+{
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<quint16>("port");
+    QTest::addColumn<FtpClient::Error>("error");
+    QTest::newRow("host not found") << "no-such-host.invalid" << quint16(21) << FtpClient::HostNotFound;
+    QTest::newRow("connection refused") << "127.0.0.1" << closedPort() << FtpClient::ConnectionRefused;
+}
+
+void TestFtpClient::connectFailures()
+{
+    QFETCH(QString, host);
+    QFETCH(quint16, port);
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    const int connectId = client.connectToHost(host, port);
+    client.login(m_server.user(), m_server.password());
+
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.commandEvents(),
+             QStringList({QStringLiteral("started %1").arg(connectId),
+                          QStringLiteral("finished %1 error").arg(connectId), "done error"}));
+    QTEST(client.error(), "error");
+    QVERIFY(!client.errorString().isEmpty());
+    QCOMPARE(client.state(), FtpClient::Unconnected);
+    QCOMPARE(recorder.events().last(), QStringLiteral("done error"));
+    QVERIFY(recorder.events().contains("state 0"));
+}
+
+void TestFtpClient::commandsNeedConnection()
+{
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    const int listId = client.list();
+    client.get("small.txt");
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.events(), QStringList({QStringLiteral("started %1").arg(listId),
+                                             QStringLiteral("finished %1 error").arg(listId), "done error"}));
+    QCOMPARE(client.error(), FtpClient::NotConnected);
+
+    const int closeId = client.close();
+    QVERIFY(recorder.waitForDone(2));
+    QCOMPARE(recorder.events().mid(3), QStringList({QStringLiteral("started %1").arg(closeId),
+                                                    QStringLiteral("finished %1 error").arg(closeId),
+                                                    "done error"}));
+    QCOMPARE(client.error(), FtpClient::NotConnected);
+}
+
+void TestFtpClient::listTree()
+{
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    connectAndLogin(client);
+    client.list("/");
+    client.list("/dir");
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
+
+    QMap<QString, UrlInfo> entries;
+    for (const UrlInfo &info : recorder.entries())
+        entries.insert(info.name(), info);
+    QCOMPARE(entries.keys(), QStringList({"big.bin", "dir", "empty.bin", "inner.txt", "link.txt", "small.txt",
+                                          "with blank.txt"}));
+    QVERIFY(entries["dir"].isDir());
+    QVERIFY(entries["big.bin"].isFile());
+    QCOMPARE(entries["big.bin"].size(), qint64(bigSize));
+    QCOMPARE(entries["empty.bin"].size(), qint64(0));
+    QVERIFY(entries["with blank.txt"].isFile());
+    QCOMPARE(entries["with blank.txt"].size(), qint64(5));
+    QVERIFY(entries["link.txt"].isSymLink());
+    QCOMPARE(entries["link.txt"].symLinkTarget(), QStringLiteral("small.txt"));
+    QCOMPARE(entries["inner.txt"].size(), qint64(5));
+    const QDateTime modified = QFileInfo(QDir(m_root.path()).filePath("small.txt")).lastModified();
+    QVERIFY(qAbs(entries["small.txt"].lastModified().secsTo(modified)) < 24 * 3600);
+
+    const int listIndex = m_server.commands().lastIndexOf("LIST /");
+    QVERIFY(listIndex >= 2);
+    QCOMPARE(m_server.commands().mid(listIndex - 2, 3), QStringList({"TYPE A", "PASV", "LIST /"}));
+}
+
+void TestFtpClient::get_data()
+{
+    QTest::addColumn<bool>("withDevice");
+    QTest::newRow("into a device") << true;
+    QTest::newRow("buffered for readAll") << false;
+}
+
+void TestFtpClient::get()
+{
+    QFETCH(bool, withDevice);
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    QBuffer device;
+    device.open(QIODevice::WriteOnly);
+    QByteArray read;
+    connect(&client, &FtpClient::readyRead, this, [&] {
+        QCOMPARE(client.currentCommand(), FtpClient::Get);
+        read += client.readAll();
+    });
+    QSignalSpy progress(&client, &FtpClient::dataTransferProgress);
+
+    connectAndLogin(client);
+    client.get("/big.bin", withDevice ? &device : nullptr);
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
+
+    QCOMPARE(withDevice ? device.data() : read, m_big);
+    QCOMPARE(withDevice ? read : device.data(), QByteArray());
+    QVERIFY(!progress.isEmpty());
+    QCOMPARE(progress.last().at(0).toLongLong(), qint64(bigSize));
+    const int retrIndex = m_server.commands().lastIndexOf("RETR /big.bin");
+    QCOMPARE(m_server.commands().mid(retrIndex - 2, 3), QStringList({"TYPE I", "PASV", "RETR /big.bin"}));
+}
+
+void TestFtpClient::failedGetThenQueuedCommandGoesOn()
+{
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    QByteArray read;
+    connect(&client, &FtpClient::readyRead, this, [&] { read += client.readAll(); });
+    connectAndLogin(client);
+    const int missingId = client.get("missing.txt");
+    const int droppedId = client.list();
+    int nextId = 0;
+    connect(&client, &FtpClient::commandFinished, this, [&](int id, bool error) {
+        if (id == missingId && error) {
+            QCOMPARE(client.error(), FtpClient::UnknownError);
+            nextId = client.get("small.txt");
+        }
+    });
+
+    QVERIFY(recorder.waitForDone());
+    QVERIFY(nextId > droppedId);
+    QCOMPARE(recorder.commandEvents().mid(4),
+             QStringList({QStringLiteral("started %1").arg(missingId),
+                          QStringLiteral("finished %1 error").arg(missingId),
+                          QStringLiteral("started %1").arg(nextId), QStringLiteral("finished %1 ok").arg(nextId),
+                          "done ok"}));
+    QCOMPARE(read, QByteArray("hello"));
+    QCOMPARE(client.state(), FtpClient::LoggedIn);
+}
+
+void TestFtpClient::serverDropsConnectionDuringTransfer()
+{
+    FtpTestServer server;
+    server.addMode("drop-during-retr:/big.bin");
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    QByteArray read;
+    connect(&client, &FtpClient::readyRead, this, [&] { read += client.readAll(); });
+    client.connectToHost(server.host(), server.port());
+    client.login(server.user(), server.password());
+    const int getId = client.get("/big.bin");
+
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.commandEvents().mid(4), QStringList({QStringLiteral("started %1").arg(getId),
+                                                           QStringLiteral("finished %1 error").arg(getId),
+                                                           "done error"}));
+    QCOMPARE(client.state(), FtpClient::Unconnected);
+    QCOMPARE(client.error(), FtpClient::UnknownError);
+    QVERIFY(read.size() < bigSize);
+    QVERIFY(m_big.startsWith(read));
+}
+
+QTEST_GUILESS_MAIN(TestFtpClient)
+#include "tst_ftpclient.moc"

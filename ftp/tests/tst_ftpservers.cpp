@@ -1,0 +1,143 @@
+#include "ftpclient.h"
+#include "ftpsignalrecorder.h"
+#include "ftptestserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+// The client against servers that reply the way real ones do, and against
+// servers and callers that try to make it do what it must not.
+class TestFtpServers : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void serverReplies_data();
+    void serverReplies();
+    void realListingOverTheWire();
+    void lineBreakArgumentsNeverSent_data();
+    void lineBreakArgumentsNeverSent();
+
+private:
+    QTemporaryDir m_root;
+};
+
+void TestFtpServers::initTestCase()
+{
+    QVERIFY(m_root.isValid());
+    QFile file(QDir(m_root.path()).filePath("small.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+}
+
+void TestFtpServers::serverReplies_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("multi-line greeting") << "multiline-greeting";
+    QTest::newRow("two-line 226 after LIST and RETR") << "multiline-226";
+    QTest::newRow("PASV reply without full stop") << "pasv-no-dot";
+    // The server's data port listens on 127.0.0.1 only: the run succeeds only
+    // when the client connects to the control connection's address.
+    QTest::newRow("PASV reply naming another host") << "pasv-address:192.0.2.7";
+}
+
+void TestFtpServers::serverReplies()
+{
+    QFETCH(QString, mode);
+    FtpTestServer server;
+    server.addMode(mode);
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    QByteArray read;
+    connect(&client, &FtpClient::readyRead, this, [&] { read += client.readAll(); });
+    client.connectToHost(server.host(), server.port());
+    client.login(server.user(), server.password());
+    client.list();
+    client.get("small.txt");
+    client.close();
+
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
+    QCOMPARE(recorder.commandEvents().filter("error"), QStringList());
+    QCOMPARE(recorder.entries().size(), 1);
+    QCOMPARE(recorder.entries().first().name(), QStringLiteral("small.txt"));
+    QCOMPARE(read, QByteArray("hello"));
+    QCOMPARE(client.state(), FtpClient::Unconnected);
+}
+
+void TestFtpServers::realListingOverTheWire()
+{
+    FtpTestServer server;
+    server.addMode("listing:/=" + qEnvironmentVariable("FTP_TEST_DATA") + "/pure-ftpd.list");
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    client.connectToHost(server.host(), server.port());
+    client.login(server.user(), server.password());
+    client.list("/");
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
+
+    QStringList names;
+    for (const UrlInfo &info : recorder.entries())
+        names << info.name();
+    QCOMPARE(names, QStringList({"archiv", "latest.txt", "mirn_messages.txt", "mirn_messages.txt.bak",
+                                 "notes 2023.txt", "old_mirn_messages.txt", "release.iso",
+                                 QString::fromUtf8("\xc3\x9c" "bersicht.txt")}));
+}
+
+void TestFtpServers::lineBreakArgumentsNeverSent_data()
+{
+    QTest::addColumn<FtpClient::Command>("command");
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("list with CR LF") << FtpClient::List << "dir\r\nDELE small.txt";
+    QTest::newRow("get with LF") << FtpClient::Get << "small.txt\nDELE small.txt";
+    QTest::newRow("get with CR") << FtpClient::Get << "small.txt\rDELE small.txt";
+    QTest::newRow("get with NUL") << FtpClient::Get << QStringLiteral("small.txt") + QChar(0) + "DELE small.txt";
+    QTest::newRow("user with CR LF") << FtpClient::Login << "tester\r\nDELE small.txt";
+    QTest::newRow("password with LF") << FtpClient::Login << "secret\nDELE small.txt";
+}
+
+void TestFtpServers::lineBreakArgumentsNeverSent()
+{
+    QFETCH(FtpClient::Command, command);
+    QFETCH(QString, argument);
+    FtpTestServer server;
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    client.connectToHost(server.host(), server.port());
+    client.login(server.user(), server.password());
+    QVERIFY(recorder.waitForDone());
+
+    int id = 0;
+    if (command == FtpClient::List)
+        id = client.list(argument);
+    else if (command == FtpClient::Get)
+        id = client.get(argument);
+    else if (argument.startsWith("tester"))
+        id = client.login(argument, server.password());
+    else
+        id = client.login(server.user(), argument);
+    QVERIFY(recorder.waitForDone(2));
+    QVERIFY(recorder.events().endsWith(QStringLiteral("done error")));
+    QVERIFY(recorder.events().contains(QStringLiteral("finished %1 error").arg(id)));
+    QCOMPARE(client.error(), FtpClient::UnknownError);
+
+    // The connection is still in step: a later listing works, and the
+    // server never saw any part of the argument after the line break.
+    client.list();
+    QVERIFY(recorder.waitForDone(3));
+    QVERIFY(recorder.events().endsWith(QStringLiteral("done ok")));
+    QCOMPARE(recorder.entries().size(), 1);
+    QCOMPARE(server.commands().filter("DELE"), QStringList());
+    QCOMPARE(server.commands().filter("small.txt"), QStringList());
+}
+
+QTEST_GUILESS_MAIN(TestFtpServers)
+#include "tst_ftpservers.moc"

@@ -1,0 +1,556 @@
+#include "copyftptolocal.h"
+
+#include "entryname.h"
+#include "fileunpacker.h"
+#include "lineendconverter.h"
+#include "oftp.h"
+#include "oprogressbars.h"
+#include "overwritequestion.h"
+#include "progressscale.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLCDNumber>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QScrollBar>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+QString CopyFtpToLocal::transferMode = QStringLiteral("BINARY");
+
+namespace {
+
+const QColor takenDisplayColor(200, 100, 100);
+
+// Ends with exactly one "/", backslashes read as slashes.
+QString normalisedDir(QString dir)
+{
+    dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    while (dir.endsWith(QLatin1Char('/')))
+        dir.chop(1);
+    return dir + QLatin1Char('/');
+}
+
+void prepareBar(QProgressBar *bar)
+{
+    if (!bar)
+        return;
+    bar->reset();
+    bar->setMaximum(0);
+    bar->setValue(0);
+}
+
+void setBackground(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, color);
+    widget->setPalette(palette);
+}
+
+// A file that did not arrive complete leaves no trace: its temporary file is
+// removed and the target stays as it was.
+void discard(QSaveFile *file)
+{
+    if (!file->isOpen())
+        return;
+    file->cancelWriting();
+    file->commit();
+}
+
+} // namespace
+
+CopyFtpToLocal::CopyFtpToLocal(QStringList data, QString remote, QStringList wanted, QString local, QTextEdit *log,
+                               QProgressBar *total, QProgressBar *file, QPushButton *cancelWith,
+                               QPushButton *pauseWith, QLCDNumber *display, QWidget *parent, const char *name)
+    : QObject(parent)
+    , remoteDir(std::move(remote))
+    , localDir(std::move(local))
+    , cancelButton(cancelWith)
+    , pauseButton(pauseWith)
+    , logEdit(log)
+    , remainingDisplay(display)
+    , connectionData(std::move(data))
+    , wantedNames(std::move(wanted))
+    , fileBar(file)
+    , totalBar(total)
+    , connection(new OFtp)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    wantedNames.removeAll(QStringLiteral("."));
+    wantedNames.removeAll(QStringLiteral(".."));
+
+    if (cancelButton) {
+        cancelButton->setText(QStringLiteral("Abbrechen"));
+        connect(cancelButton, &QPushButton::clicked, this, &CopyFtpToLocal::cancel);
+    }
+    if (pauseButton) {
+        pauseButton->setText(QStringLiteral("Pause"));
+        connect(pauseButton, &QPushButton::clicked, this, &CopyFtpToLocal::stopContinue);
+    }
+    prepareBar(totalBar);
+    prepareBar(fileBar);
+    if (remainingDisplay)
+        setBackground(remainingDisplay, takenDisplayColor);
+    if (logEdit)
+        connection->setLogEdit(logEdit);
+}
+
+CopyFtpToLocal::~CopyFtpToLocal()
+{
+    // The job ends inside a signal of its connection, so its own one goes later.
+    if (ownsConnection)
+        connection->deleteLater();
+}
+
+void CopyFtpToLocal::start()
+{
+    remoteDir = normalisedDir(remoteDir);
+    localDir = normalisedDir(localDir);
+    host = connectionData.value(0);
+    port = quint16(connectionData.value(1).toLongLong() & 0xFFFF);
+    user = connectionData.value(2);
+    password = connectionData.value(3);
+    connection->setHost(host);
+    connection->connectToHost(host, port);
+    connection->login(user, password);
+    beginRun();
+}
+
+void CopyFtpToLocal::start(OFtp *f)
+{
+    if (ownsConnection)
+        delete connection;
+    connection = f;
+    ownsConnection = false;
+    remoteDir = normalisedDir(remoteDir);
+    localDir = normalisedDir(localDir);
+    beginRun();
+}
+
+void CopyFtpToLocal::beginRun()
+{
+    wireConnection();
+    writeLogLine(QStringLiteral("</font> Bitte warten, ..."));
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 150);
+
+    finished = false;
+    cancelRequested = false;
+    overwriteAll = forceOverwrite;
+    pauseRequested = false;
+    listingSubdirs = false;
+    listing = true;
+    setCurrentFile(nullptr);
+    convertedReturns = 0;
+    bytesReceived = 0;
+    totalBytes = 0;
+    runStarted = true;
+    connection->list(remoteDir);
+}
+
+void CopyFtpToLocal::wireConnection()
+{
+    connect(connection, &FtpClient::commandFinished, this, &CopyFtpToLocal::ftp_commandFinished);
+    connect(connection, &FtpClient::listInfo, this, &CopyFtpToLocal::ftp_listInfo);
+    connect(connection, &FtpClient::done, this, &CopyFtpToLocal::ftp_done);
+    connect(connection, &FtpClient::readyRead, this, &CopyFtpToLocal::getData);
+}
+
+void CopyFtpToLocal::setProgressBars(OProgressBars *p)
+{
+    totalBar = p->totalBar;
+    prepareBar(totalBar);
+    fileBar = p->fileBar;
+    prepareBar(fileBar);
+    remainingDisplay = p->remainingDisplay;
+    if (remainingDisplay)
+        setBackground(remainingDisplay, takenDisplayColor);
+    cancelButton = p->cancelButton;
+    if (cancelButton) {
+        cancelButton->setText(QStringLiteral("Abbrechen"));
+        connect(cancelButton, &QPushButton::clicked, this, &CopyFtpToLocal::cancel);
+    }
+}
+
+void CopyFtpToLocal::forceOverwriteAll()
+{
+    forceOverwrite = true;
+}
+
+void CopyFtpToLocal::setJobIndex(int index)
+{
+    jobIndex = index;
+}
+
+void CopyFtpToLocal::setTransferMode(QString mode)
+{
+    transferMode = std::move(mode);
+}
+
+void CopyFtpToLocal::setLastModified(QString path, QDateTime when)
+{
+    if (!when.isValid())
+        return;
+    const QTime time = when.time();
+    const QDateTime wholeSeconds(when.date(), QTime(time.hour(), time.minute(), time.second()), Qt::LocalTime);
+    // UTIME_OMIT keeps the access time exactly as it is.
+    struct timespec times[2] = {};
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = time_t(wholeSeconds.toSecsSinceEpoch());
+    utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
+void CopyFtpToLocal::stopContinue()
+{
+    pauseRequested = true;
+}
+
+void CopyFtpToLocal::cancel()
+{
+    cancelRequested = true;
+    writeResultLine(QStringLiteral("</font><font color=#FF0000> Download manuell abgebrochen</font>"));
+    if (currentFile) {
+        discard(currentFile);
+        QFileInfo fi(currentFile->fileName());
+        emitFileDownloaded(fi.fileName(), fi);
+    }
+    emit downloadCanceled();
+}
+
+void CopyFtpToLocal::ftp_listInfo(const UrlInfo &uI)
+{
+    if (!runStarted)
+        return;
+    if (cancelRequested) {
+        closeConnection();
+        finished = true;
+        return;
+    }
+    if (!listing)
+        return;
+    // Symlinks are skipped: their listed size is that of the link text.
+    if (uI.isSymLink() || !isSafeEntryName(uI.name()))
+        return;
+
+    if (!listingSubdirs) {
+        if (!wantedNames.contains(uI.name()))
+            return;
+        if (uI.isDir()) {
+            dirsToList.append(uI.name());
+            dirsToCreate.append(uI.name());
+        } else {
+            queueFile(uI.name(), uI);
+            showRemaining(totalBytes);
+        }
+        return;
+    }
+
+    const QString path = dirsToList.first() + QLatin1Char('/') + uI.name();
+    if (uI.isDir()) {
+        dirsToList.append(path);
+        dirsToCreate.append(path);
+    } else {
+        queueFile(path, uI);
+    }
+}
+
+void CopyFtpToLocal::queueFile(const QString &path, const UrlInfo &uI)
+{
+    fileQueue.append(path);
+    sizeByPath.insert(path, uI.size());
+    dateByPath.insert(path, uI.lastModified());
+    totalBytes += uI.size();
+}
+
+void CopyFtpToLocal::ftp_done(bool)
+{
+    if (!runStarted)
+        return;
+    if (finished) {
+        endJob();
+        return;
+    }
+    if (listing && !dirsToList.isEmpty()) {
+        if (listingSubdirs)
+            dirsToList.removeFirst();
+        listingSubdirs = true;
+        if (!dirsToList.isEmpty()) {
+            connection->list(remoteDir + dirsToList.first());
+            return;
+        }
+    }
+    if (!listing)
+        return;
+    endListing();
+}
+
+void CopyFtpToLocal::endListing()
+{
+    listing = false;
+    if (totalBar)
+        totalBar->setMaximum(progressSteps(totalBytes));
+    remainingBytes = totalBytes;
+    showRemaining(remainingBytes);
+    if (connection->state() != FtpClient::Unconnected)
+        writeLogLine(QStringLiteral("</font> Gesamtgrösse aller Dateien für Download: ") + QString::number(totalBytes)
+                     + QStringLiteral(" Bytes"));
+
+    for (const QString &path : qAsConst(dirsToCreate)) {
+        QDir().mkdir(localDir + path);
+        QFileInfo fi(localDir + path);
+        emitFileDownloaded(fi.fileName(), fi);
+    }
+    dirsToCreate.clear();
+
+    if (!fileQueue.isEmpty())
+        nextFileStep();
+    else
+        finishStep();
+}
+
+void CopyFtpToLocal::nextFileStep()
+{
+    for (;;) {
+        if (cancelRequested) {
+            finishStep();
+            return;
+        }
+        if (finished)
+            return;
+        const bool transferIssued = makeNextFile();
+        fileQueue.removeFirst();
+        if (transferIssued || finished)
+            return;
+        if (fileQueue.isEmpty()) {
+            finishStep();
+            return;
+        }
+    }
+}
+
+bool CopyFtpToLocal::makeNextFile()
+{
+    const QString path = fileQueue.first();
+    const QString local = localDir + path;
+
+    if (!overwriteAll && QFileInfo::exists(local)) {
+        switch (OverwriteQuestion::ask(local)) {
+        case OverwriteQuestion::Overwrite:
+            break;
+        case OverwriteQuestion::OverwriteAll:
+            overwriteAll = true;
+            break;
+        case OverwriteQuestion::Skip:
+            setCurrentFile(nullptr);
+            return false;
+        case OverwriteQuestion::Abandon:
+            finished = true;
+            closeConnection();
+            return false;
+        }
+    }
+
+    auto *file = new QSaveFile(local, this);
+    if (!file->open(QIODevice::WriteOnly)) {
+        delete file;
+        setCurrentFile(nullptr);
+        return false;
+    }
+    setCurrentFile(file);
+
+    const qint64 size = sizeByPath.value(path);
+    if (size == 0) {
+        if (file->commit())
+            writeLogLine(QStringLiteral("</font> Download der Datei: ") + local + QStringLiteral(" abgeschlossen"));
+        return false;
+    }
+    bytesReceived = 0;
+    convertedReturns = 0;
+    const int id = connection->get(remoteDir + path);
+    fileById.insert(id, file);
+    sizeById.insert(id, size);
+    dateById.insert(id, dateByPath.value(path));
+    return true;
+}
+
+void CopyFtpToLocal::getData()
+{
+    if (!runStarted)
+        return;
+    // Read every portion, also the ones no file wants, so nothing piles up in
+    // the client's buffer.
+    const QByteArray portion = connection->readAll();
+    if (cancelRequested) {
+        // Stop the transfer itself rather than fetch the rest of it for
+        // nothing; the finish step that its end brings closes the connection.
+        if (!finished)
+            connection->abort();
+        finished = true;
+        return;
+    }
+    const int id = connection->currentId();
+    QSaveFile *file = fileById.value(id);
+    if (!file)
+        return;
+    const qint64 size = sizeById.value(id);
+
+    if (bytesReceived == 0) {
+        QString name = file->fileName();
+        name.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral(" (") + QString::number(size)
+               + QStringLiteral(" Bytes)");
+        writeLogLine(QStringLiteral("</font> Bitte warten, die Datei <font color=#FF0000><nobr>") + name
+                     + QStringLiteral("</nobr></font> wird heruntergeladen ..."));
+    }
+
+    bytesReceived += portion.size();
+    totalReceived += portion.size();
+    remainingBytes -= portion.size();
+    if (transferMode == QLatin1String("ASCII")) {
+        const ConvertedPortion converted = convertLineEnds(portion);
+        convertedReturns += converted.insertedReturns;
+        file->write(converted.data);
+    } else {
+        file->write(portion);
+    }
+
+    if (fileBar) {
+        fileBar->setMaximum(progressSteps(size));
+        fileBar->setValue(progressValue(bytesReceived, size));
+    }
+    if (totalBar)
+        totalBar->setValue(progressValue(totalReceived, totalBytes));
+    showRemaining(remainingBytes);
+
+    if (bytesReceived == size)
+        completeFile(id);
+}
+
+void CopyFtpToLocal::completeFile(int id)
+{
+    QSaveFile *file = fileById.take(id);
+    sizeById.remove(id);
+    const QDateTime date = dateById.take(id);
+    // A file that cannot be put in place (disk full, rename refused) did not
+    // complete and is reported like a short one: not at all.
+    if (!file->commit())
+        return;
+
+    if (convertedReturns != 0) {
+        writeLogLine(QStringLiteral("</font> ") + QString::number(convertedReturns)
+                     + QStringLiteral(" Return-Zeichen wurden konvertiert (ASCII-Modus)"));
+        convertedReturns = 0;
+    }
+    writeLogLine(QStringLiteral("</font> Download der Datei: ") + file->fileName() + QStringLiteral(" abgeschlossen"));
+
+    QString path = file->fileName();
+    if (decompress)
+        path = unpackCompressedFile(path);
+    setLastModified(path, date);
+    QFileInfo fi(path);
+    emitFileDownloaded(path, fi);
+    bytesReceived = 0;
+}
+
+void CopyFtpToLocal::ftp_commandFinished(int id, bool)
+{
+    if (!runStarted)
+        return;
+    if (!finished && fileBar) {
+        fileBar->setValue(fileBar->maximum());
+        QTimer::singleShot(1, fileBar, &QProgressBar::reset);
+    }
+    // A transfer that ends before its last byte (failed, short, cancelled)
+    // leaves the local file as it was.
+    if (QSaveFile *file = fileById.take(id)) {
+        discard(file);
+        sizeById.remove(id);
+        dateById.remove(id);
+    }
+    if (listing)
+        return;
+    if (!fileQueue.isEmpty())
+        nextFileStep();
+    else
+        finishStep();
+}
+
+void CopyFtpToLocal::finishStep()
+{
+    showRemaining(0);
+    finished = true;
+    if (currentFile)
+        discard(currentFile);
+    closeConnection();
+}
+
+void CopyFtpToLocal::endJob()
+{
+    if (remainingDisplay && remainingDisplay->parentWidget()) {
+        setBackground(remainingDisplay, remainingDisplay->parentWidget()->palette().color(QPalette::Window));
+        remainingDisplay->repaint();
+    }
+    if (totalBar) {
+        writeResultLine(totalBar->value() < totalBar->maximum()
+                            ? QStringLiteral("</font><font color=#FF0000> Download unvollständig beendet</font>")
+                            : QStringLiteral("</font><font color=#FF0000> Download erfolgreich beendet</font>"));
+    }
+    emit downloadFinished();
+    emit readyForNextJob(jobIndex);
+    delete this;
+}
+
+void CopyFtpToLocal::closeConnection()
+{
+    // One close per job: further ones would queue behind it and fail.
+    if (closeIssued || connection->state() == FtpClient::Unconnected)
+        return;
+    closeIssued = true;
+    connection->close();
+}
+
+void CopyFtpToLocal::setCurrentFile(QSaveFile *file)
+{
+    if (currentFile && currentFile != file) {
+        discard(currentFile);
+        delete currentFile;
+    }
+    currentFile = file;
+}
+
+void CopyFtpToLocal::showRemaining(qint64 bytes)
+{
+    if (!remainingDisplay)
+        return;
+    const QString digits = QString::number(bytes);
+    // A display too narrow for the number would keep showing an old value.
+    if (digits.size() > remainingDisplay->digitCount())
+        remainingDisplay->setDigitCount(digits.size());
+    remainingDisplay->display(digits);
+}
+
+void CopyFtpToLocal::emitFileDownloaded(const QString &pathName, QFileInfo &fi)
+{
+    emit fileDownloaded(pathName, static_cast<unsigned long>(fi.size()), fi.lastModified());
+    emit fileDownloaded(&fi);
+}
+
+void CopyFtpToLocal::writeLogLine(const QString &text)
+{
+    if (!logEdit)
+        return;
+    logEdit->append(QStringLiteral("<font color=#007700>") + host + text);
+    logEdit->verticalScrollBar()->setValue(logEdit->verticalScrollBar()->maximum());
+}
+
+void CopyFtpToLocal::writeResultLine(const QString &text)
+{
+    if (totalBar)
+        writeLogLine(text);
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QString>
+
+// Unpacks a completed download that starts with the compressed-file marker
+// into the file named without ".cpr" (or in place). The download is removed
+// only after the unpacked file has been written completely. Returns the path
+// that holds the data afterwards: the unpacked file, or the unchanged path
+// when the file is plain or does not unpack.
+QString unpackCompressedFile(const QString &path);

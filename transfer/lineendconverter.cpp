@@ -1,0 +1,17 @@
+#include "lineendconverter.h"
+
+ConvertedPortion convertLineEnds(const QByteArray &portion)
+{
+    ConvertedPortion result;
+    result.data.reserve(portion.size() * 2);
+    char previous = '\0';
+    for (const char byte : portion) {
+        if (byte == '\n' && previous != '\r') {
+            result.data.append('\r');
+            ++result.insertedReturns;
+        }
+        result.data.append(byte);
+        previous = byte;
+    }
+    return result;
+}

@@ -1,0 +1,660 @@
+// The download job against a real FTP server: plan, transfer, questions,
+// failures, cancel, unpacking and hostile listings.
+#include "copyftptolocal.h"
+#include "ftptestserver.h"
+#include "jobfixture.h"
+#include "modalboxanswerer.h"
+#include "oftp.h"
+#include "progressscale.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFileInfo>
+#include <QLCDNumber>
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTextEdit>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// A server root and a local directory side by side in one temporary folder.
+struct Sandbox
+{
+    QTemporaryDir dir;
+    QString root = dir.filePath("root");
+    QString local = dir.filePath("local");
+
+    Sandbox()
+    {
+        QDir().mkpath(root + "/pub");
+        QDir().mkpath(local);
+    }
+
+    QString remote(const QString &path) const { return root + "/pub/" + path; }
+    QString localFile(const QString &path) const { return local + '/' + path; }
+};
+
+std::unique_ptr<FtpTestServer> startServer(const QString &root, const QStringList &modes = {})
+{
+    auto server = std::make_unique<FtpTestServer>();
+    for (const QString &mode : modes)
+        server->addMode(mode);
+    if (!server->start(root)) {
+        qWarning("%s", qPrintable(server->errorString()));
+        return nullptr;
+    }
+    return server;
+}
+
+QStringList connectionData(const FtpTestServer &server)
+{
+    return {server.host(), QString::number(server.port()), server.user(), server.password()};
+}
+
+QStringList commandsStartingWith(const FtpTestServer &server, const QStringList &prefixes)
+{
+    QStringList found;
+    for (const QString &command : server.commands()) {
+        for (const QString &prefix : prefixes) {
+            if (command.startsWith(prefix + ' ') || command == prefix)
+                found << command;
+        }
+    }
+    return found;
+}
+
+// One line of a canned LIST reply.
+QByteArray listLine(char type, qint64 size, const QByteArray &name)
+{
+    return QByteArray(1, type) + "rw-r--r--   1 owner    group    " + QByteArray::number(size) + " Jan 05 12:00 "
+           + name + "\r\n";
+}
+
+QByteArray compressed(const QByteArray &plain)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream << "_FILE_COMPRESSED_";
+    return bytes + qCompress(plain);
+}
+
+// What a line looks like in the log view: the rich text drops a blank that
+// would open the line (the host is empty on a given connection).
+QString shown(const QString &host, const QString &text)
+{
+    return host.isEmpty() ? text.trimmed() : host + text;
+}
+
+const QString waitLine = QStringLiteral(" Bitte warten, ...");
+const QString canceledLine = QStringLiteral(" Download manuell abgebrochen");
+const QString completeLine = QStringLiteral(" Download erfolgreich beendet");
+const QString incompleteLine = QStringLiteral(" Download unvollständig beendet");
+
+QString portionLine(const QString &name, qint64 size)
+{
+    return QStringLiteral(" Bitte warten, die Datei %1 (%2 Bytes) wird heruntergeladen ...").arg(name).arg(size);
+}
+
+QString doneLine(const QString &localPath)
+{
+    return QStringLiteral(" Download der Datei: %1 abgeschlossen").arg(localPath);
+}
+
+QString totalLine(qint64 total)
+{
+    return QStringLiteral(" Gesamtgrösse aller Dateien für Download: %1 Bytes").arg(total);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(ModalBoxAnswerer::Answer)
+
+class TestCopyFtpToLocal : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void cleanup();
+    void tree_data();
+    void tree();
+    void overwriteQuestion_data();
+    void overwriteQuestion();
+    void asciiMode_data();
+    void asciiMode();
+    void incompleteTransfer_data();
+    void incompleteTransfer();
+    void cancel_data();
+    void cancel();
+    void unpacking_data();
+    void unpacking();
+    void hostileListing();
+    void nothingWanted();
+};
+
+void TestCopyFtpToLocal::cleanup()
+{
+    CopyFtpToLocal::setTransferMode(QStringLiteral("BINARY"));
+}
+
+void TestCopyFtpToLocal::tree_data()
+{
+    QTest::addColumn<bool>("ownConnection");
+    QTest::addColumn<bool>("widgets");
+    QTest::addColumn<QString>("remoteDir");
+    QTest::addColumn<QString>("listPrefix");
+    QTest::addColumn<QString>("localSuffix");
+
+    QTest::newRow("own connection, all widgets") << true << true << "/pub//" << "/pub/" << "/";
+    QTest::newRow("given connection, all widgets") << false << true << "pub" << "pub/" << "\\";
+    QTest::newRow("given connection, no widgets") << false << false << "\\pub\\" << "/pub/" << "";
+}
+
+void TestCopyFtpToLocal::tree()
+{
+    QFETCH(bool, ownConnection);
+    QFETCH(bool, widgets);
+    QFETCH(QString, remoteDir);
+    QFETCH(QString, listPrefix);
+    QFETCH(QString, localSuffix);
+
+    Sandbox box;
+    QDir().mkpath(box.remote("docs/img/deep"));
+    QDir().mkpath(box.remote("otherdir"));
+    const QMap<QString, QByteArray> served{{"top.txt", pattern(10)},
+                                           {"docs/a.txt", pattern(1000, 1)},
+                                           {"docs/empty.txt", QByteArray()},
+                                           {"docs/img/b.png", pattern(300000, 2)},
+                                           {"docs/img/deep/c.bin", pattern(3, 3)},
+                                           {"other.txt", pattern(5)},
+                                           {"otherdir/x.txt", pattern(5)}};
+    // The listing gives minutes; the local file gets them as local time.
+    const QDateTime listed = QDateTime::currentDateTimeUtc().addDays(-3);
+    const QDateTime remoteTime(listed.date(), QTime(listed.time().hour(), listed.time().minute()), Qt::UTC);
+    for (auto it = served.cbegin(); it != served.cend(); ++it) {
+        QVERIFY(writeFile(box.remote(it.key()), it.value()));
+        QFile file(box.remote(it.key()));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(remoteTime, QFileDevice::FileModificationTime));
+    }
+    auto server = startServer(box.root);
+    QVERIFY(server);
+
+    QWidget panel;
+    QTextEdit log;
+    QProgressBar totalBar, fileBar;
+    auto *display = new QLCDNumber(&panel);
+    OFtp given;
+    if (!ownConnection) {
+        QSignalSpy loggedIn(&given, &FtpClient::done);
+        given.connectToHost(server->host(), server->port());
+        given.login(server->user(), server->password());
+        QVERIFY(loggedIn.wait());
+        QCOMPARE(given.state(), FtpClient::LoggedIn);
+    }
+    const int commandsBefore = server->commands().size();
+
+    auto *job = new CopyFtpToLocal(connectionData(*server), remoteDir, {".", "docs", "..", "top.txt", "missing"},
+                                   box.local + localSuffix, widgets ? &log : nullptr,
+                                   widgets ? &totalBar : nullptr, widgets ? &fileBar : nullptr, nullptr, nullptr,
+                                   widgets ? display : nullptr);
+    job->setJobIndex(7);
+    JobRecorder recorder(job);
+    if (ownConnection)
+        job->start();
+    else
+        job->start(&given);
+    QVERIFY(recorder.waitForEnd());
+
+    // The plan: LISTs breadth first, then the files in the order queued.
+    const QStringList jobCommands = server->commands().mid(commandsBefore);
+    QCOMPARE(commandsStartingWith(*server, {"USER"}).size(), 1);
+    QCOMPARE(commandsStartingWith(*server, {"LIST", "RETR"}).mid(ownConnection ? 0 : 0),
+             (QStringList{"LIST " + listPrefix, "LIST " + listPrefix + "docs", "LIST " + listPrefix + "docs/img",
+                          "LIST " + listPrefix + "docs/img/deep", "RETR " + listPrefix + "top.txt",
+                          "RETR " + listPrefix + "docs/a.txt", "RETR " + listPrefix + "docs/img/b.png",
+                          "RETR " + listPrefix + "docs/img/deep/c.bin"}));
+    if (!ownConnection) {
+        // Neither connect nor login: the job goes straight to its listing.
+        const QStringList own = jobCommands.filter(QRegularExpression("^(USER|PASS|LIST|RETR)"));
+        QVERIFY(own.first().startsWith("LIST"));
+        QCOMPARE(given.state(), FtpClient::Unconnected);
+    }
+
+    // The local tree, every byte identical, no temporary file left.
+    QCOMPARE(treeOf(box.local), (QStringList{"docs/", "docs/a.txt", "docs/empty.txt", "docs/img/", "docs/img/b.png",
+                                             "docs/img/deep/", "docs/img/deep/c.bin", "top.txt"}));
+    const QStringList fetched{"top.txt", "docs/a.txt", "docs/img/b.png", "docs/img/deep/c.bin"};
+    for (const QString &path : fetched + QStringList{"docs/empty.txt"})
+        QCOMPARE(readFile(box.localFile(path)), served.value(path));
+
+    // File times: the listed time, taken as local time, whole seconds.
+    const QDateTime localTime(remoteTime.date(), remoteTime.time(), Qt::LocalTime);
+    for (const QString &path : fetched)
+        QCOMPARE(QFileInfo(box.localFile(path)).lastModified(), localTime);
+
+    const QString local = box.local + '/';
+    QStringList events{"file docs dir", "info " + local + "docs dir", "file img dir", "info " + local + "docs/img dir",
+                       "file deep dir", "info " + local + "docs/img/deep dir"};
+    for (const QString &path : fetched) {
+        const QString size = QString::number(served.value(path).size());
+        events << "file " + local + path + ' ' + size << "info " + local + path + ' ' + size;
+    }
+    events << "finished" << "ready 7";
+    QCOMPARE(recorder.events, events);
+    for (int i = 3; i < 3 + fetched.size(); ++i)
+        QCOMPARE(recorder.fileDates.at(i), localTime);
+
+    if (!widgets)
+        return;
+    const QString host = ownConnection ? server->host() : QString();
+    qint64 total = 0;
+    for (const QString &path : fetched)
+        total += served.value(path).size();
+    QStringList lines{shown(host, waitLine)};
+    if (ownConnection) {
+        lines << host + " wird gesucht ..." << host + " gefunden, Verbindung wird aufgebaut ..."
+              << host + ": Verbindung aufgebaut, bitte warten für Einloggen ..." << host + ": erfolgreich eingeloggt";
+    }
+    lines << shown(host, totalLine(total));
+    for (const QString &path :
+         QStringList{"top.txt", "docs/a.txt", "docs/empty.txt", "docs/img/b.png", "docs/img/deep/c.bin"}) {
+        if (!served.value(path).isEmpty())
+            lines << shown(host, portionLine(QFileInfo(path).fileName(), served.value(path).size()));
+        lines << shown(host, doneLine(local + path));
+    }
+    if (ownConnection)
+        lines << host + ": Verbindung wird geschlossen ..." << host + ": Verbindung ist geschlossen";
+    lines << shown(host, completeLine);
+    QCOMPARE(logLines(log), lines);
+
+    QCOMPARE(totalBar.maximum(), int(total));
+    QCOMPARE(totalBar.value(), int(total));
+    QCOMPARE(display->value(), 0.0);
+    QCOMPARE(display->palette().color(QPalette::Window), panel.palette().color(QPalette::Window));
+}
+
+void TestCopyFtpToLocal::overwriteQuestion_data()
+{
+    QTest::addColumn<bool>("force");
+    QTest::addColumn<QList<ModalBoxAnswerer::Answer>>("answers");
+    QTest::addColumn<QStringList>("contents");
+    QTest::addColumn<int>("questions");
+
+    using A = ModalBoxAnswerer;
+    QTest::newRow("Ja each time") << false << QList<A::Answer>{A::click("Ja"), A::click("Ja"), A::click("Ja")}
+                                  << QStringList{"new a", "new b", "new c"} << 3;
+    QTest::newRow("Ja, alle") << false << QList<A::Answer>{A::click("Ja, alle")}
+                              << QStringList{"new a", "new b", "new c"} << 1;
+    QTest::newRow("Nein, Ja, Nein") << false
+                                    << QList<A::Answer>{A::click("Nein"), A::click("Ja"), A::click("Nein")}
+                                    << QStringList{"old a", "new b", "old c"} << 3;
+    QTest::newRow("Escape abandons the job") << false << QList<A::Answer>{A::escape()}
+                                             << QStringList{"old a", "old b", "old c"} << 1;
+    QTest::newRow("close control abandons the job") << false << QList<A::Answer>{A::closeControl()}
+                                                    << QStringList{"old a", "old b", "old c"} << 1;
+    QTest::newRow("forced: no question") << true << QList<A::Answer>{} << QStringList{"new a", "new b", "new c"} << 0;
+}
+
+void TestCopyFtpToLocal::overwriteQuestion()
+{
+    QFETCH(bool, force);
+    QFETCH(QList<ModalBoxAnswerer::Answer>, answers);
+    QFETCH(QStringList, contents);
+    QFETCH(int, questions);
+
+    Sandbox box;
+    for (const char *name : {"a", "b", "c"}) {
+        QVERIFY(writeFile(box.remote(name + QStringLiteral(".txt")), QByteArray("new ") + name));
+        QVERIFY(writeFile(box.localFile(name + QStringLiteral(".txt")), QByteArray("old ") + name));
+    }
+    auto server = startServer(box.root);
+    QVERIFY(server);
+
+    ModalBoxAnswerer answerer(answers);
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"a.txt", "b.txt", "c.txt"}, box.local, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (force)
+        job->forceOverwriteAll();
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    QCOMPARE(answerer.unexpected, 0);
+    QCOMPARE(answerer.seen.size(), questions);
+    if (questions > 0) {
+        const ModalBoxAnswerer::Seen &first = answerer.seen.first();
+        QCOMPARE(first.title, QStringLiteral("Achtung"));
+        QCOMPARE(first.text, "Wollen Sie die Datei\n" + box.local + "/a.txt\nüberschreiben?");
+        QCOMPARE(first.icon, int(QMessageBox::Warning));
+        QStringList buttons = first.buttons;
+        buttons.sort();
+        QCOMPARE(buttons, (QStringList{"Ja", "Ja, alle", "Nein"}));
+        QCOMPARE(first.defaultButton, QStringLiteral("Nein"));
+    }
+    QStringList found;
+    for (const char *name : {"a", "b", "c"})
+        found << readFile(box.localFile(name + QStringLiteral(".txt")));
+    QCOMPARE(found, contents);
+    QCOMPARE(treeOf(box.local), (QStringList{"a.txt", "b.txt", "c.txt"}));
+    QCOMPARE(commandsStartingWith(*server, {"RETR"}).size(), contents.filter("new").size());
+    QCOMPARE(recorder.events.mid(recorder.events.size() - 2), (QStringList{"finished", "ready 0"}));
+}
+
+void TestCopyFtpToLocal::asciiMode_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<int>("converted");
+    QTest::newRow("ASCII converts") << "ASCII" << QByteArray("a\r\nb\r\nc\r\n") << 2;
+    QTest::newRow("ascii in lower case does not") << "ascii" << QByteArray("a\nb\r\nc\n") << 0;
+    QTest::newRow("BINARY does not") << "BINARY" << QByteArray("a\nb\r\nc\n") << 0;
+}
+
+void TestCopyFtpToLocal::asciiMode()
+{
+    QFETCH(QString, mode);
+    QFETCH(QByteArray, written);
+    QFETCH(int, converted);
+
+    Sandbox box;
+    const QByteArray sent("a\nb\r\nc\n");
+    QVERIFY(writeFile(box.remote("t.txt"), sent));
+    auto server = startServer(box.root);
+    QVERIFY(server);
+
+    CopyFtpToLocal::transferMode = mode;
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"t.txt"}, box.local, &log, &totalBar, nullptr,
+                                   nullptr, nullptr, nullptr);
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    const QString h = server->host();
+    const QString local = box.localFile("t.txt");
+    QCOMPARE(readFile(local), written);
+    QStringList expected{h + portionLine("t.txt", sent.size())};
+    if (converted)
+        expected << h + QStringLiteral(" %1 Return-Zeichen wurden konvertiert (ASCII-Modus)").arg(converted);
+    expected << h + doneLine(local);
+    const QStringList lines = logLines(log);
+    const int first = lines.indexOf(expected.first());
+    QVERIFY(first > 0);
+    QCOMPARE(lines.mid(first, expected.size()), expected);
+    // Bars and completion count the bytes as they came.
+    QCOMPARE(totalBar.value(), sent.size());
+    QCOMPARE(lines.last(), h + completeLine);
+    QCOMPARE(recorder.events.first(), QStringLiteral("file %1 %2").arg(local).arg(written.size()));
+}
+
+void TestCopyFtpToLocal::incompleteTransfer_data()
+{
+    QTest::addColumn<bool>("shortFile");
+    QTest::newRow("file arrives short") << true;
+    QTest::newRow("RETR fails") << false;
+}
+
+void TestCopyFtpToLocal::incompleteTransfer()
+{
+    QFETCH(bool, shortFile);
+
+    Sandbox box;
+    const QByteArray b = pattern(2000, 5);
+    QVERIFY(writeFile(box.remote("b.txt"), b));
+    QStringList modes;
+    if (shortFile) {
+        QVERIFY(writeFile(box.remote("a.txt"), pattern(10)));
+        modes << "short:/pub/a.txt=3";
+    } else {
+        // Listed, but not there: the server refuses the RETR.
+        const QString listing = box.dir.filePath("listing");
+        QVERIFY(writeFile(listing, listLine('-', 10, "a.txt") + listLine('-', b.size(), "b.txt")));
+        modes << "listing:/pub=" + listing;
+    }
+    QVERIFY(writeFile(box.localFile("a.txt"), "old"));
+    const QDateTime oldTime = QFileInfo(box.localFile("a.txt")).lastModified();
+    auto server = startServer(box.root, modes);
+    QVERIFY(server);
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"a.txt", "b.txt"}, box.local, &log, &totalBar,
+                                   nullptr, nullptr, nullptr, nullptr);
+    job->forceOverwriteAll();
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    QCOMPARE(commandsStartingWith(*server, {"RETR"}), (QStringList{"RETR /pub/a.txt", "RETR /pub/b.txt"}));
+    QCOMPARE(readFile(box.localFile("a.txt")), QByteArray("old"));
+    QCOMPARE(QFileInfo(box.localFile("a.txt")).lastModified(), oldTime);
+    QCOMPARE(readFile(box.localFile("b.txt")), b);
+    QCOMPARE(treeOf(box.local), (QStringList{"a.txt", "b.txt"}));
+    const QString bPath = box.localFile("b.txt");
+    QCOMPARE(recorder.events, (QStringList{QStringLiteral("file %1 %2").arg(bPath).arg(b.size()),
+                                           QStringLiteral("info %1 %2").arg(bPath).arg(b.size()), "finished",
+                                           "ready 0"}));
+
+    const QString h = server->host();
+    const QStringList lines = logLines(log);
+    QCOMPARE(lines.contains(h + portionLine("a.txt", 10)), shortFile);
+    QVERIFY(!lines.contains(h + doneLine(box.localFile("a.txt"))));
+    const int bFirst = lines.indexOf(h + portionLine("b.txt", b.size()));
+    QVERIFY(bFirst > 0);
+    QCOMPARE(lines.at(bFirst + 1), h + doneLine(bPath));
+    QCOMPARE(lines.last(), h + incompleteLine);
+}
+
+void TestCopyFtpToLocal::cancel_data()
+{
+    QTest::addColumn<bool>("duringListing");
+    QTest::addColumn<bool>("oldFile");
+    QTest::newRow("during the listing") << true << false;
+    QTest::newRow("during a transfer, no local file") << false << false;
+    QTest::newRow("during a transfer, old local file kept") << false << true;
+}
+
+void TestCopyFtpToLocal::cancel()
+{
+    QFETCH(bool, duringListing);
+    QFETCH(bool, oldFile);
+
+    Sandbox box;
+    const int bigSize = 1 << 20;
+    QVERIFY(writeFile(box.remote("big.bin"), pattern(bigSize)));
+    QVERIFY(writeFile(box.remote("z.txt"), "z"));
+    if (oldFile)
+        QVERIFY(writeFile(box.localFile("big.bin"), "old"));
+    const QFileInfo before(box.localFile("big.bin"));
+    auto server = startServer(box.root, {"throttle=65536"});
+    QVERIFY(server);
+
+    OFtp ftp;
+    QSignalSpy loggedIn(&ftp, &FtpClient::done);
+    ftp.connectToHost(server->host(), server->port());
+    ftp.login(server->user(), server->password());
+    QVERIFY(loggedIn.wait());
+
+    QTextEdit log;
+    QProgressBar totalBar, fileBar;
+    auto *job = new CopyFtpToLocal({}, "/pub", {"big.bin", "z.txt"}, box.local, &log, &totalBar, &fileBar, nullptr,
+                                   nullptr, nullptr);
+    job->forceOverwriteAll();
+    JobRecorder recorder(job);
+    QPointer<CopyFtpToLocal> guard(job);
+    bool canceled = false;
+    if (duringListing) {
+        // Connected before the job's own receiver, so the job sees the cancel
+        // with the first entry.
+        connect(&ftp, &FtpClient::listInfo, job, [&] {
+            if (!canceled && guard) {
+                canceled = true;
+                guard->cancel();
+            }
+        });
+    } else {
+        connect(&fileBar, &QProgressBar::valueChanged, job, [&](int value) {
+            if (value > 0 && !canceled && guard) {
+                canceled = true;
+                QTimer::singleShot(0, guard.data(), &CopyFtpToLocal::cancel);
+            }
+        });
+    }
+    job->start(&ftp);
+    QVERIFY(recorder.waitForEnd());
+
+    QCOMPARE(commandsStartingWith(*server, {"RETR"}), duringListing ? QStringList() : QStringList{"RETR /pub/big.bin"});
+    QStringList lines{"Bitte warten, ..."};
+    QStringList events;
+    if (duringListing) {
+        lines << canceledLine.trimmed() << completeLine.trimmed();
+        events << "canceled";
+    } else {
+        // The target as the file system then shows it: old or missing.
+        const QFileInfo after(box.localFile("big.bin"));
+        QCOMPARE(after.exists(), oldFile);
+        QCOMPARE(after.size(), before.size());
+        QCOMPARE(after.lastModified(), before.lastModified());
+        QCOMPARE(readFile(box.localFile("big.bin")), oldFile ? QByteArray("old") : QByteArray("<missing>"));
+        lines << totalLine(bigSize + 1).trimmed() << portionLine("big.bin", bigSize).trimmed()
+              << canceledLine.trimmed() << incompleteLine.trimmed();
+        events << QStringLiteral("file big.bin %1").arg(before.size())
+               << QStringLiteral("info %1 %2").arg(box.localFile("big.bin")).arg(before.size()) << "canceled";
+        QCOMPARE(recorder.fileDates.first(), before.lastModified());
+    }
+    events << "finished" << "ready 0";
+    QCOMPARE(logLines(log), lines);
+    QCOMPARE(recorder.events, events);
+    QCOMPARE(treeOf(box.local), oldFile ? QStringList{"big.bin"} : QStringList());
+    QTRY_COMPARE(ftp.state(), FtpClient::Unconnected);
+}
+
+void TestCopyFtpToLocal::unpacking_data()
+{
+    QTest::addColumn<QString>("remoteName");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("decompress");
+    QTest::addColumn<QString>("localName");
+    QTest::addColumn<QByteArray>("localContent");
+
+    const QByteArray plain = QByteArray("line of the report\n").repeated(200);
+    const QByteArray packed = compressed(plain);
+    QByteArray bad = packed;
+    bad.replace(40, 6, "broken");
+    QTest::newRow(".cpr unpacked") << "report.pdf.cpr" << packed << true << "report.pdf" << plain;
+    QTest::newRow("plain name unpacked in place") << "report.pdf" << packed << true << "report.pdf" << plain;
+    QTest::newRow("bad block stays as it arrived") << "bad.cpr" << bad << true << "bad.cpr" << bad;
+    QTest::newRow("under 22 bytes") << "tiny.cpr" << packed.left(20) << true << "tiny.cpr" << packed.left(20);
+    QTest::newRow("decompress off") << "report.pdf.cpr" << packed << false << "report.pdf.cpr" << packed;
+}
+
+void TestCopyFtpToLocal::unpacking()
+{
+    QFETCH(QString, remoteName);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, decompress);
+    QFETCH(QString, localName);
+    QFETCH(QByteArray, localContent);
+
+    Sandbox box;
+    QVERIFY(writeFile(box.remote(remoteName), content));
+    const QDateTime listed = QDateTime::currentDateTimeUtc().addDays(-2);
+    const QDateTime remoteTime(listed.date(), QTime(listed.time().hour(), listed.time().minute()), Qt::UTC);
+    {
+        QFile file(box.remote(remoteName));
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.setFileTime(remoteTime, QFileDevice::FileModificationTime));
+    }
+    auto server = startServer(box.root);
+    QVERIFY(server);
+
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {remoteName}, box.local, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr);
+    job->decompress = decompress;
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    const QString local = box.localFile(localName);
+    QCOMPARE(treeOf(box.local), QStringList{localName});
+    QCOMPARE(readFile(local), localContent);
+    const QDateTime localTime(remoteTime.date(), remoteTime.time(), Qt::LocalTime);
+    QCOMPARE(QFileInfo(local).lastModified(), localTime);
+    QCOMPARE(recorder.events, (QStringList{QStringLiteral("file %1 %2").arg(local).arg(localContent.size()),
+                                           QStringLiteral("info %1 %2").arg(local).arg(localContent.size()),
+                                           "finished", "ready 0"}));
+}
+
+void TestCopyFtpToLocal::hostileListing()
+{
+    // Names that cannot be local path components, at the top level and below
+    // a wanted directory; the server serves them from elsewhere if asked.
+    Sandbox box;
+    QDir().mkpath(box.remote("sub"));
+    QVERIFY(writeFile(box.remote("good.txt"), "good"));
+    QVERIFY(writeFile(box.remote("sub/ok.txt"), "ok"));
+    const QString bait = box.dir.filePath("bait");
+    QVERIFY(writeFile(bait, "bait"));
+    const QByteArray hostile = listLine('-', 4, "../x") + listLine('-', 4, "a/b") + listLine('-', 4, "..\\x")
+                               + listLine('d', 4096, "..") + listLine('d', 4096, ".") + listLine('d', 4096, "../up")
+                               + listLine('l', 11, "link -> /etc/passwd");
+    const QString top = box.dir.filePath("top-listing");
+    const QString below = box.dir.filePath("sub-listing");
+    QVERIFY(writeFile(top, hostile + listLine('-', 4, "good.txt") + listLine('d', 4096, "sub")));
+    QVERIFY(writeFile(below, hostile + listLine('-', 2, "ok.txt")));
+    QStringList modes{"listing:/pub=" + top, "listing:/pub/sub=" + below};
+    for (const QString &name :
+         QStringList{"../x", "a/b", "..\\x", "link", "sub/../x", "sub/a/b", "sub/..\\x", "sub/link"})
+        modes << "file:/pub/" + name + "=" + bait;
+    auto server = startServer(box.root, modes);
+    QVERIFY(server);
+
+    const QStringList outside = treeOf(box.dir.path());
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub",
+                                   {"../x", "a/b", "..\\x", "..", "../up", "link", "good.txt", "sub"}, box.local,
+                                   nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    QCOMPARE(commandsStartingWith(*server, {"LIST", "RETR"}),
+             (QStringList{"LIST /pub/", "LIST /pub/sub", "RETR /pub/good.txt", "RETR /pub/sub/ok.txt"}));
+    QCOMPARE(treeOf(box.local), (QStringList{"good.txt", "sub/", "sub/ok.txt"}));
+    QStringList expectedOutside = outside;
+    expectedOutside << "local/good.txt" << "local/sub/" << "local/sub/ok.txt";
+    expectedOutside.sort();
+    QCOMPARE(treeOf(box.dir.path()), expectedOutside);
+}
+
+void TestCopyFtpToLocal::nothingWanted()
+{
+    // Wanted names "." and ".." leave nothing to look for: total 0, normal end.
+    Sandbox box;
+    QVERIFY(writeFile(box.remote("a.txt"), "a"));
+    auto server = startServer(box.root);
+    QVERIFY(server);
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {".", ".."}, box.local, &log, &totalBar, nullptr,
+                                   nullptr, nullptr, nullptr);
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    const QStringList lines = logLines(log);
+    QVERIFY(lines.contains(server->host() + totalLine(0)));
+    QCOMPARE(lines.last(), server->host() + completeLine);
+    QCOMPARE(recorder.events, (QStringList{"finished", "ready 0"}));
+    QCOMPARE(commandsStartingWith(*server, {"RETR"}), QStringList());
+    QCOMPARE(treeOf(box.local), QStringList());
+}
+
+QTEST_MAIN(TestCopyFtpToLocal)
+#include "tst_copyftptolocal.moc"
