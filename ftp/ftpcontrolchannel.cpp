@@ -66,8 +66,6 @@ void FtpControlChannel::socketStateChanged(QAbstractSocket::SocketState state)
 {
     if (state == QAbstractSocket::ConnectingState)
         emit hostFound();
-    else if (state == QAbstractSocket::ConnectedState)
-        emit connected();
 }
 
 void FtpControlChannel::socketReadyRead()
@@ -84,16 +82,15 @@ void FtpControlChannel::socketReadyRead()
         case FtpReplyAssembler::Complete: {
             const FtpReply reply = m_assembler.reply();
             qCDebug(lcFtp) << "<-" << reply.code << reply.text;
-            if (reply.kind() != FtpReply::Preliminary && m_owedReplies > 0) {
-                --m_owedReplies;
-                if (m_repliesToDrop > 0) {
-                    --m_repliesToDrop;
-                    break;
-                }
-            } else if (m_repliesToDrop > 0) {
-                break;
+            // Each command gets exactly one final reply, after any 1xx ones:
+            // counting final replies tells whose reply this is.
+            const bool dropped = m_repliesToDrop > 0;
+            if (reply.kind() != FtpReply::Preliminary) {
+                m_owedReplies = qMax(0, m_owedReplies - 1);
+                m_repliesToDrop = qMax(0, m_repliesToDrop - 1);
             }
-            emit replyReceived(reply);
+            if (!dropped)
+                emit replyReceived(reply);
             break;
         }
         }

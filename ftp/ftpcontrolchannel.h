@@ -33,7 +33,6 @@ public:
 
 signals:
     void hostFound();
-    void connected();
     void replyReceived(const FtpReply &reply);
     // The connection has ended: closed by the server, a socket error, or a
     // reply we cannot read (then we close it, since nothing after it can be

@@ -1,0 +1,159 @@
+#include "cardservicestandin.h"
+#include "tinyproxyfixture.h"
+#include "xvfbdisplay.h"
+
+#include <QProcess>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+const QString number = QStringLiteral("80756012345678901234");
+
+const QByteArray reply = R"(<?xml version="1.0" encoding="UTF-8"?>
+<covercard statut="0">
+ <ofac-id>0001234</ofac-id>
+ <agency nom="Muster Kasse">Muster Kasse AG</agency>
+ <client assure-id="123.45.678" sex="2" cardholderIdentifier="7561234567897">
+  <last-name>BEISPIEL</last-name><first-name>ANNA</first-name>
+  <birth-date>1980-12-24</birth-date><street>Hauptgasse 3</street>
+  <zip>3000</zip><city>Bern</city><country>CH</country>
+ </client>
+</covercard>
+)";
+
+const QByteArray expectedRecord = "Ofac ID\t \"1234\" \n \n"
+                          "Versicherer Name\t \"Muster Kasse\" \n \n"
+                                  "Client Name\t \"Beispiel\" \n \n"
+                                  "Client Vorname\t \"Anna\" \n \n"
+                                  "Client Geburtsdatum\t \"24.12.1980\" \n \n"
+                                  "Client Strasse\t \"Hauptgasse 3\" \n \n"
+                                  "Client PLZ\t \"3000\" \n \n"
+                                  "Client Ort\t \"Bern\" \n \n"
+                                  "Client Staat\t \"CH\" \n \n"
+                                  "Client Vers.Nr\t \"123.45.678\" \n \n"
+                                  "Client Geschlecht\t \"weiblich\" \n \n"
+                                  "Client AHV\t \"756.1234.5678.97\" \n \n";
+
+// A number error's box closes after 5 s; the run ends then.
+const int numberErrorRunMs = 20000;
+// A network error's box closes after 30 s.
+const int networkErrorRunMs = 60000;
+
+} // namespace
+
+// cardcheck_e2e as the calling program runs it, on a real X server, through a
+// real tinyproxy to the stand-in of the validation service.
+class TestLookupEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(m_display.start(), qPrintable(m_display.errorString()));
+        QVERIFY2(m_service.start(SERVICE_PORT), qPrintable(m_service.errorString()));
+        QVERIFY2(m_proxy.start(PROXY_PORT), qPrintable(m_proxy.errorString()));
+        m_service.setReply(number, reply);
+        m_service.setReply(QStringLiteral("80756000000000000000"), "<covercard statut=\"00\"/>");
+    }
+
+    void init() { m_service.clearRequests(); }
+
+    void cleanup()
+    {
+        if (m_program && m_program->state() != QProcess::NotRunning) {
+            m_program->kill();
+            m_program->waitForFinished();
+        }
+        m_program.reset();
+    }
+
+    void record_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::newRow("number") << QStringList{number};
+        QTest::newRow("reader characters, blanks and more digits")
+            << QStringList{QStringLiteral(" ;%B") + number + QStringLiteral("99? ")};
+        QTest::newRow("further arguments ignored") << QStringList{number, QStringLiteral("x"), QString()};
+    }
+
+    // The record on standard output, then the end of the run with status 0.
+    void record()
+    {
+        QFETCH(QStringList, arguments);
+
+        run(arguments);
+        QVERIFY(m_program->waitForFinished(15000));
+        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program->exitCode(), 0);
+        QCOMPARE(m_program->readAllStandardOutput(), expectedRecord);
+        QVERIFY(m_service.waitForRequests(1));
+        QCOMPARE(m_service.requests(), QStringList{QStringLiteral("ok ") + number});
+    }
+
+    void numberError()
+    {
+        run({QStringLiteral("80756 12345")});
+        QVERIFY(m_program->waitForFinished(numberErrorRunMs));
+        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program->exitCode(), 0);
+        QCOMPARE(m_program->readAllStandardOutput(), QByteArray("Nummer ist falsch:  \"80756 12345\" \n"));
+        QCOMPARE(m_service.requests(), QStringList());
+    }
+
+    void idle_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("requests");
+        QTest::newRow("unrecognised reply") << QStringList{QStringLiteral("80756000000000000000")} << 1;
+        QTest::newRow("no argument") << QStringList() << 0;
+    }
+
+    // Nothing written, no window: the run stays idle until it is told to quit.
+    void idle()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, requests);
+
+        run(arguments);
+        if (requests > 0)
+            QVERIFY(m_service.waitForRequests(requests));
+        // Idleness can only be seen as the absence of an end for a while.
+        QVERIFY(!m_program->waitForFinished(2000));
+        QCOMPARE(m_program->readAllStandardOutput(), QByteArray());
+        QCOMPARE(m_service.requests().size(), requests);
+    }
+
+    // Last: the proxy stays down. Standard output is a pipe, buffered until
+    // the end of the run, so this waits for the 30 s of the error box.
+    void proxyDown()
+    {
+        m_proxy.stop();
+        run({number});
+        QVERIFY(m_program->waitForFinished(networkErrorRunMs));
+        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program->exitCode(), 0);
+        QCOMPARE(m_program->readAllStandardOutput(), QByteArray("\"Connection refused\" \n"));
+        QCOMPARE(m_service.requests(), QStringList());
+    }
+
+private:
+    void run(const QStringList& arguments)
+    {
+        m_program = std::make_unique<QProcess>();
+        m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program->setProcessEnvironment(m_display.processEnvironment());
+        m_program->start(QStringLiteral(CARDCHECK_PROGRAM), arguments);
+        QVERIFY(m_program->waitForStarted());
+    }
+
+    XvfbDisplay m_display;
+    CardServiceStandIn m_service;
+    TinyProxyFixture m_proxy;
+    std::unique_ptr<QProcess> m_program;
+};
+
+QTEST_GUILESS_MAIN(TestLookupEndToEnd)
+#include "tst_lookup_e2e.moc"

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The stand-in of the card validation service (card_service.py) on
+// 127.0.0.1. It answers the card query for the numbers given a reply, and
+// only when the request came through a proxy with exactly the card query's
+// path and keys. It logs one line per request: "ok <number>" or
+// "rejected <reason>". The service ends with this object.
+class CardServiceStandIn
+{
+public:
+    CardServiceStandIn() = default;
+    ~CardServiceStandIn();
+    CardServiceStandIn(const CardServiceStandIn&) = delete;
+    CardServiceStandIn& operator=(const CardServiceStandIn&) = delete;
+
+    // Waits until the service listens; on false, errorString() says why.
+    bool start(quint16 port);
+    void stop();
+
+    // The body the service answers for the card number; replaces an earlier one.
+    void setReply(const QString& number, const QByteArray& body);
+
+    // The log lines of the requests received so far.
+    QStringList requests();
+    // Waits until the service has logged at least count requests.
+    bool waitForRequests(int count, int timeoutMs = 10000);
+    void clearRequests();
+
+    QString errorString() const { return m_errorString; }
+
+private:
+    void readLog();
+
+    QTemporaryDir m_replies;
+    QProcess m_process;
+    QByteArray m_pending;
+    QStringList m_requests;
+    QString m_errorString;
+};
