@@ -206,8 +206,8 @@ void TestBulletinE2e::messageShown()
                                                     : QPoint(right, centred);
     QCOMPARE(g.topLeft(), expected);
 
-    QVERIFY(m_server->commands().contains(QStringLiteral("RETR mirn_messages.txt"))
-            || m_server->commands().contains(QStringLiteral("RETR /mirn_messages.txt")));
+    QVERIFY(m_server->commands().contains(QStringLiteral("USER tester")));
+    QVERIFY(m_server->commands().contains(QStringLiteral("RETR /mirn_messages.txt")));
     QCOMPARE(allEntries(m_root->path()), entries); // message file deleted, nothing outside messages/
 
     // The second click ends the program about 0.6 s later.
