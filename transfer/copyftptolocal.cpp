@@ -288,6 +288,10 @@ void CopyFtpToLocal::ftp_done(bool)
     if (!listing)
         return;
     endListing();
+    // A connection that is gone already (it never got in) is not closed, so
+    // no later done() would end the job.
+    if (finished && !closeIssued)
+        endJob();
 }
 
 void CopyFtpToLocal::endListing()

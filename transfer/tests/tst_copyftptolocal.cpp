@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextEdit>
 #include <QtTest>
@@ -135,6 +136,8 @@ private slots:
     void unpacking();
     void hostileListing();
     void nothingWanted();
+    void failedLogin_data();
+    void failedLogin();
 };
 
 void TestCopyFtpToLocal::cleanup()
@@ -664,6 +667,47 @@ void TestCopyFtpToLocal::nothingWanted()
     QCOMPARE(recorder.events, (QStringList{"finished", "ready 0"}));
     QCOMPARE(commandsStartingWith(*server, {"RETR"}), QStringList());
     QCOMPARE(treeOf(box.local), QStringList());
+}
+
+void TestCopyFtpToLocal::failedLogin_data()
+{
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("nobody listens") << true;
+    QTest::newRow("password rejected") << false;
+}
+
+void TestCopyFtpToLocal::failedLogin()
+{
+    // A job on its own connection that never gets in still ends, having
+    // listed and fetched nothing.
+    QFETCH(bool, refused);
+
+    Sandbox box;
+    QVERIFY(writeFile(box.remote("a.txt"), "a"));
+    auto server = startServer(box.root);
+    QVERIFY(server);
+    QStringList data = connectionData(*server);
+    if (refused) {
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        data[1] = QString::number(closed.serverPort());
+    } else {
+        data[3] += "wrong";
+    }
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(data, "/pub", {"a.txt"}, box.local, &log, &totalBar, nullptr, nullptr, nullptr,
+                                   nullptr);
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd(10000));
+
+    QCOMPARE(recorder.events, (QStringList{"finished", "ready 0"}));
+    QCOMPARE(commandsStartingWith(*server, {"LIST", "RETR"}), QStringList());
+    QCOMPARE(treeOf(box.local), QStringList());
+    const QString h = server->host();
+    QCOMPARE(logLines(log).last(), h + completeLine);
 }
 
 QTEST_MAIN(TestCopyFtpToLocal)
