@@ -100,6 +100,23 @@ int FtpClient::enqueue(QueuedCommand command)
 
 void FtpClient::startNext()
 {
+    // A command that fails at once finishes inside startCommand(), and a
+    // receiver of that may queue the next one: it starts from this loop, not
+    // one call level deeper, so that a long run of such failures (every get
+    // after a lost connection) cannot exhaust the stack.
+    const QPointer<FtpClient> alive(this);
+    do {
+        m_startAgain = false;
+        m_starting = true;
+        startCommand();
+        if (!alive)
+            return;
+        m_starting = false;
+    } while (m_startAgain);
+}
+
+void FtpClient::startCommand()
+{
     m_current = m_pending.takeFirst();
     m_error = NoError;
     m_errorString.clear();
@@ -137,7 +154,10 @@ void FtpClient::sessionFinished(Error error, const QString &errorString)
         return;
     m_current = QueuedCommand();
     if (!m_pending.isEmpty()) {
-        startNext();
+        if (m_starting)
+            m_startAgain = true;
+        else
+            startNext();
         return;
     }
     emit done(failed);

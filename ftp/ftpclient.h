@@ -75,6 +75,7 @@ private:
 
     int enqueue(QueuedCommand command);
     void startNext();
+    void startCommand();
     void sessionFinished(Error error, const QString &errorString);
     void sessionDataReceived(const QByteArray &data, qint64 received, qint64 total);
 
@@ -84,5 +85,7 @@ private:
     QList<QueuedCommand> m_pending;
     QueuedCommand m_current; // id 0 while no command runs
     bool m_startScheduled = false;
+    bool m_starting = false;   // inside startCommand()
+    bool m_startAgain = false; // the command failed at once and another waits
     QByteArray m_buffer; // data of a get without device, until read
 };

@@ -56,6 +56,7 @@ private slots:
     void connectFailures_data();
     void connectFailures();
     void commandsNeedConnection();
+    void longChainOfImmediateFailures();
     void listTree();
     void get_data();
     void get();
@@ -213,6 +214,26 @@ void TestFtpClient::commandsNeedConnection()
                                                     QStringLiteral("finished %1 error").arg(closeId),
                                                     "done error"}));
     QCOMPARE(client.error(), FtpClient::NotConnected);
+}
+
+void TestFtpClient::longChainOfImmediateFailures()
+{
+    // Each get fails at once (no connection) and its receiver queues the
+    // next, as a download job does with its remaining files: the chain runs
+    // through the event loop, not ever deeper into the stack.
+    FtpClient client;
+    const int chain = 100000;
+    int failed = 0;
+    connect(&client, &FtpClient::commandFinished, this, [&](int, bool error) {
+        if (error && ++failed < chain)
+            client.get("small.txt");
+    });
+    QSignalSpy done(&client, &FtpClient::done);
+    client.get("small.txt");
+    QVERIFY(done.wait(60000));
+    QCOMPARE(failed, chain);
+    QCOMPARE(done.count(), 1);
+    QCOMPARE(done.first().first().toBool(), true);
 }
 
 void TestFtpClient::listTree()

@@ -138,6 +138,7 @@ private slots:
     void nothingWanted();
     void failedLogin_data();
     void failedLogin();
+    void connectionLostWithManyFilesLeft();
 };
 
 void TestCopyFtpToLocal::cleanup()
@@ -708,6 +709,33 @@ void TestCopyFtpToLocal::failedLogin()
     QCOMPARE(treeOf(box.local), QStringList());
     const QString h = server->host();
     QCOMPARE(logLines(log).last(), h + completeLine);
+}
+
+void TestCopyFtpToLocal::connectionLostWithManyFilesLeft()
+{
+    // The server drops the connection during the first of many files: every
+    // later transfer fails at once, and the job still ends normally.
+    Sandbox box;
+    QVERIFY(writeFile(box.remote("first.bin"), pattern(100000)));
+    QByteArray lines = listLine('-', 100000, "first.bin");
+    const int left = 20000;
+    for (int i = 0; i < left; ++i)
+        lines += listLine('-', 1, "f" + QByteArray::number(i));
+    const QString listing = box.dir.filePath("listing");
+    QVERIFY(writeFile(listing, lines));
+    auto server = startServer(box.root, {"listing:/pub/d=" + listing, "file:/pub/d/first.bin=" + box.remote("first.bin"),
+                                         "drop-during-retr:/pub/d/first.bin"});
+    QVERIFY(server);
+    QDir().mkpath(box.remote("d"));
+
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"d"}, box.local, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr);
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    QCOMPARE(recorder.events.mid(2), (QStringList{"finished", "ready 0"}));
+    QCOMPARE(treeOf(box.local), QStringList{"d/"});
 }
 
 QTEST_MAIN(TestCopyFtpToLocal)
