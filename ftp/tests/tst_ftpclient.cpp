@@ -1,3 +1,4 @@
+#include "connectandlogin.h"
 #include "ftpclient.h"
 #include "ftpsignalrecorder.h"
 #include "ftptestserver.h"
@@ -64,9 +65,6 @@ private slots:
     void abortStopsTransferAndKeepsConnection();
 
 private:
-    // Queues connect and login to m_server on client.
-    void connectAndLogin(FtpClient &client);
-
     QTemporaryDir m_root;
     FtpTestServer m_server;
     QByteArray m_big;
@@ -85,12 +83,6 @@ void TestFtpClient::initTestCase()
     writeFile(root.filePath("dir/inner.txt"), "inner");
     QVERIFY(QFile::link("small.txt", root.filePath("link.txt")));
     QVERIFY2(m_server.start(m_root.path()), qPrintable(m_server.errorString()));
-}
-
-void TestFtpClient::connectAndLogin(FtpClient &client)
-{
-    client.connectToHost(m_server.host(), m_server.port());
-    client.login(m_server.user(), m_server.password());
 }
 
 void TestFtpClient::runOfCommands()
@@ -219,7 +211,7 @@ void TestFtpClient::listTree()
 {
     FtpClient client;
     FtpSignalRecorder recorder(&client);
-    connectAndLogin(client);
+    connectAndLogin(client, m_server);
     client.list("/");
     client.list("/dir");
     QVERIFY(recorder.waitForDone());
@@ -277,7 +269,7 @@ void TestFtpClient::get()
     });
     QSignalSpy progress(&client, &FtpClient::dataTransferProgress);
 
-    connectAndLogin(client);
+    connectAndLogin(client, m_server);
     client.get(file, withDevice ? &device : nullptr);
     QVERIFY(recorder.waitForDone());
     QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
@@ -295,7 +287,7 @@ void TestFtpClient::failedGetThenQueuedCommandGoesOn()
     FtpSignalRecorder recorder(&client);
     QByteArray read;
     connect(&client, &FtpClient::readyRead, this, [&] { read += client.readAll(); });
-    connectAndLogin(client);
+    connectAndLogin(client, m_server);
     const int missingId = client.get("missing.txt");
     const int droppedId = client.list();
     int nextId = 0;
@@ -326,8 +318,7 @@ void TestFtpClient::serverDropsConnectionDuringTransfer()
     FtpSignalRecorder recorder(&client);
     QByteArray read;
     connect(&client, &FtpClient::readyRead, this, [&] { read += client.readAll(); });
-    client.connectToHost(server.host(), server.port());
-    client.login(server.user(), server.password());
+    connectAndLogin(client, server);
     const int getId = client.get("/big.bin");
 
     QVERIFY(recorder.waitForDone());
@@ -352,8 +343,7 @@ void TestFtpClient::abortStopsTransferAndKeepsConnection()
         read += client.readAll();
         client.abort(); // from inside our own signal
     });
-    client.connectToHost(server.host(), server.port());
-    client.login(server.user(), server.password());
+    connectAndLogin(client, server);
     const int getId = client.get("/big.bin");
     client.list();
 
