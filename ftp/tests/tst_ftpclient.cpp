@@ -2,6 +2,7 @@
 #include "ftpclient.h"
 #include "ftpsignalrecorder.h"
 #include "ftptestserver.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -24,13 +25,6 @@ QByteArray patternBytes(int size)
         data[i] = char(x >> 24);
     }
     return data;
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), qint64(data.size()));
 }
 
 quint16 closedPort()
@@ -75,12 +69,12 @@ void TestFtpClient::initTestCase()
     QVERIFY(m_root.isValid());
     const QDir root(m_root.path());
     m_big = patternBytes(bigSize);
-    writeFile(root.filePath("big.bin"), m_big);
-    writeFile(root.filePath("small.txt"), "hello");
-    writeFile(root.filePath("with blank.txt"), "blank");
-    writeFile(root.filePath("empty.bin"), QByteArray());
+    QVERIFY(writeFile(root.filePath("big.bin"), m_big));
+    QVERIFY(writeFile(root.filePath("small.txt"), "hello"));
+    QVERIFY(writeFile(root.filePath("with blank.txt"), "blank"));
+    QVERIFY(writeFile(root.filePath("empty.bin"), QByteArray()));
     QVERIFY(root.mkdir("dir"));
-    writeFile(root.filePath("dir/inner.txt"), "inner");
+    QVERIFY(writeFile(root.filePath("dir/inner.txt"), "inner"));
     QVERIFY(QFile::link("small.txt", root.filePath("link.txt")));
     QVERIFY2(m_server.start(m_root.path()), qPrintable(m_server.errorString()));
 }
