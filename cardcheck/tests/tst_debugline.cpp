@@ -1,3 +1,4 @@
+#include "debugcapture.h"
 #include "debugline.h"
 #include "handleroutput.h"
 
@@ -6,17 +7,6 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QtMsgType)
-
-namespace {
-
-QStringList captured;
-
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& msg)
-{
-    captured << msg;
-}
-
-} // namespace
 
 // The bytes of a debug line are read by the program that starts cardcheck.
 class TestDebugLine : public QObject
@@ -101,11 +91,9 @@ private slots:
     void reachesTheHandlerUnchanged()
     {
         const DebugLine line = DebugLine() << "Nummer ist falsch: " << QStringLiteral("a\"\n\tb");
-        captured.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+        const DebugCapture debug;
         writeDebugLine(line);
-        qInstallMessageHandler(previous);
-        QCOMPARE(captured, QStringList{QStringLiteral("Nummer ist falsch:  \"a\"\n\tb\" ")});
+        QCOMPARE(debug.lines(), QStringList{QStringLiteral("Nummer ist falsch:  \"a\"\n\tb\" ")});
     }
 };
 
