@@ -8,6 +8,8 @@ packages=(
     python3 python3-pyftpdlib   # the FTP server of the demo and the tests
     tinyproxy                   # the local HTTP proxy in front of the card service
     xvfb xauth x11-utils        # real windows for end-to-end tests and screenshots
+    xdotool                     # clicks on bulletin's window in its end-to-end test
+    imagemagick                 # import: the window screenshot of the bulletin demo
     curl
 )
 

@@ -1,0 +1,33 @@
+#include "bulletinconfig.h"
+#include "commandline.h"
+#include "messagescreen.h"
+
+#include <oftp.h>
+
+#include <QApplication>
+#include <QTimer>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv); // takes the toolkit's own options out of argv
+    const BulletinSettings settings{QStringLiteral(BULLETIN_WEB_HOST), BULLETIN_FTP_PORT,
+                                    QStringLiteral(BULLETIN_FTP_USER), QStringLiteral(BULLETIN_FTP_PASSWORD)};
+
+    MessageScreen screen(settings);
+    const QString server = CommandLine::apply(screen, argc, argv);
+
+    OFtp ftp;
+    ftp.setHost(server);
+    ftp.connectToHost(server, settings.ftpPort);
+    ftp.login(settings.ftpUser, settings.ftpPassword);
+    screen.ftp = &ftp;
+
+    QObject::connect(&ftp, SIGNAL(connected()), &screen, SLOT(connectedToServer()));
+    QObject::connect(&ftp, SIGNAL(stateChanged(int)), &ftp, SLOT(ftp_stateChanged(int)));
+    QObject::connect(&ftp, SIGNAL(errorOccured()), &screen, SLOT(finish()));
+
+    screen.hide();
+    constexpr int watchdogMs = 50 * 60 * 1000;
+    QTimer::singleShot(watchdogMs, &screen, &MessageScreen::finish);
+    return app.exec();
+}

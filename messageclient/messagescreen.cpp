@@ -1,0 +1,152 @@
+#include "messagescreen.h"
+
+#include "messageplacement.h"
+#include "messageselector.h"
+
+#include <copyftptolocal.h>
+#include <oftp.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QCloseEvent>
+#include <QDate>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QPainter>
+#include <QScreen>
+#include <QTextStream>
+#include <QTimer>
+
+#include <cstdlib>
+#include <utility>
+
+Q_LOGGING_CATEGORY(lcMessageWindow, "bulletin.window", QtInfoMsg)
+
+namespace {
+const QString messageFileName = QStringLiteral("mirn_messages.txt");
+const QColor paleYellow(255, 255, 215);
+constexpr int clickDelayBase = 60000;
+} // namespace
+
+MessageScreen::MessageScreen(const BulletinSettings &configured)
+    : QLabel(nullptr, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                          | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
+    , settings(configured)
+    , server(configured.webHost)
+{
+    setWindowTitle(QStringLiteral(" MIRN Nachrichten"));
+    setFrameStyle(QFrame::Box | QFrame::Raised);
+    setFont(QFont(QStringLiteral("Helvetica"), 10, QFont::Normal, false));
+    // The height is measured for text wrapped at the window's width.
+    setWordWrap(true);
+    move(-1000, -1000);
+}
+
+void MessageScreen::setType(QString value) { type = std::move(value); }
+void MessageScreen::setServer(QString value) { server = std::move(value); }
+void MessageScreen::setPath(QString value) { path = std::move(value); }
+void MessageScreen::setVersion(QString value) { version = std::move(value); }
+void MessageScreen::setNoUpdateMessage(QString value) { noUpdateMessage = value.trimmed(); }
+void MessageScreen::setUserData(QStringList fields) { userData = std::move(fields); }
+void MessageScreen::setUploadData(QStringList fields) { uploadData = std::move(fields); }
+
+void MessageScreen::finish()
+{
+    if (ftp)
+        ftp->close();
+    QCoreApplication::quit();
+    std::exit(0);
+}
+
+void MessageScreen::setText(const QString &messageFile)
+{
+    MessageSelector(messagesDir(), QDate::currentDate()).removeStaleCounters(messageFile);
+    present(messageFile);
+}
+
+void MessageScreen::showMessage()
+{
+    QFile file(messagesDir() + messageFileName);
+    QString text;
+    const bool received = file.open(QIODevice::ReadOnly);
+    if (received) {
+        text = QTextStream(&file).readAll();
+        file.close();
+    }
+    if (!received || text.trimmed().isEmpty())
+        QCoreApplication::quit();
+
+    // Without a message file the show counters stay: they are only cleaned
+    // up against a file that actually arrived.
+    if (received)
+        setText(text);
+    else
+        present(text);
+
+    file.remove();
+    show();
+    qCDebug(lcMessageWindow) << "message window shown at" << geometry();
+}
+
+void MessageScreen::connectedToServer()
+{
+    const QStringList connectionData{server, QString::number(settings.ftpPort), settings.ftpUser,
+                                     settings.ftpPassword};
+    // The job deletes itself once it has reported the end of the download.
+    auto *copier = new CopyFtpToLocal(connectionData, QStringLiteral("/"), {messageFileName}, messagesDir(),
+                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    copier->forceOverwriteAll();
+    copier->decompress = false;
+    CopyFtpToLocal::transferMode = QStringLiteral("BINARY");
+    connect(copier, &CopyFtpToLocal::downloadFinished, this, &MessageScreen::showMessage);
+    if (ftp)
+        copier->start(ftp);
+}
+
+void MessageScreen::mousePressEvent(QMouseEvent *event)
+{
+    // Each click ends the process sooner; earlier timers stay armed.
+    ++clickCounter;
+    QTimer::singleShot(clickDelayBase / clickCounter, this, &MessageScreen::finish);
+    clickCounter += 100;
+    QWidget::mousePressEvent(event);
+}
+
+void MessageScreen::paintEvent(QPaintEvent *event)
+{
+    {
+        // Closed before the label paints: a widget takes one painter at a time.
+        QPainter painter(this);
+        painter.fillRect(rect(), paleYellow);
+    }
+    QLabel::paintEvent(event);
+}
+
+void MessageScreen::closeEvent(QCloseEvent *event)
+{
+    // Closing the window ends the program; Qt does not count a tool window
+    // as the last window closed.
+    QLabel::closeEvent(event);
+    QCoreApplication::quit();
+}
+
+void MessageScreen::present(const QString &messageFile)
+{
+    const MessageSettings current{type, server, path, version, noUpdateMessage, userData};
+    const SelectedMessage selected = MessageSelector(messagesDir(), QDate::currentDate()).select(messageFile, current);
+    type = selected.type;
+    if (selected.nothingToShow)
+        QCoreApplication::quit();
+
+    const QFontMetrics metrics(font());
+    QLabel::setText(selected.text);
+    hide();
+    setGeometry(x(), y(), MessagePlacement::windowWidth, MessagePlacement::windowHeight(metrics, selected.text));
+    const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
+    move(MessagePlacement::position(type, screen, size()));
+}
+
+QString MessageScreen::messagesDir() const
+{
+    return path + QStringLiteral("messages/");
+}

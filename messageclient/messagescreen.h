@@ -1,0 +1,57 @@
+#pragma once
+
+#include "bulletinsettings.h"
+
+#include <QLabel>
+#include <QStringList>
+
+class OFtp;
+
+// The message window: a small always-on-top tool window that downloads the
+// message file once the FTP connection is logged in, picks the message that
+// applies and shows it. It also ends the process.
+class MessageScreen : public QLabel
+{
+    Q_OBJECT
+
+public:
+    explicit MessageScreen(const BulletinSettings &configured);
+
+    void setType(QString value);
+    void setServer(QString value);
+    void setPath(QString value);            // installation path, ending with "/"
+    void setVersion(QString value);         // installed version
+    void setNoUpdateMessage(QString value); // fallback text
+    void setUserData(QStringList fields);   // fill the user placeholders
+    void setUploadData(QStringList fields); // kept; nothing reads them
+
+    // The connection main logged in with; not owned.
+    OFtp *ftp = nullptr;
+
+public slots:
+    void finish();
+    // Takes the whole message file, not the text to show: picks the message,
+    // keeps the show counters, then sizes and places the (hidden) window.
+    void setText(const QString &messageFile);
+    void showMessage();
+    void connectedToServer();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void present(const QString &messageFile);
+    QString messagesDir() const;
+
+    const BulletinSettings settings;
+    QString type = QStringLiteral("standard");
+    QString server;
+    QString path;
+    QString version;
+    QString noUpdateMessage;
+    QStringList userData;
+    QStringList uploadData;
+    int clickCounter = 1; // never reset: each click ends the process sooner
+};

@@ -1,0 +1,186 @@
+#include "messageselector.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTextStream>
+
+namespace {
+
+const QString counterPrefix = QStringLiteral("temp");
+
+// Reads the text between the first "[" and the next "]" and hands back what
+// follows in rest. Without a complete pair the field is empty, which counts
+// as 0, and nothing follows it.
+QString takeField(const QString &text, QString *rest)
+{
+    const int open = text.indexOf(QLatin1Char('['));
+    const int close = open < 0 ? -1 : text.indexOf(QLatin1Char(']'), open + 1);
+    if (close < 0) {
+        rest->clear();
+        return QString();
+    }
+    *rest = text.mid(close + 1);
+    return text.mid(open + 1, close - open - 1);
+}
+
+// Hands back in rest the text after the first occurrence of key.
+bool findKey(const QString &block, const QString &key, QString *rest)
+{
+    const int at = block.indexOf(key);
+    if (at < 0)
+        return false;
+    *rest = block.mid(at + key.size());
+    return true;
+}
+
+int versionNumber(QString version)
+{
+    return version.remove(QLatin1Char('.')).toInt();
+}
+
+bool isDatedType(const QString &type)
+{
+    return type == QLatin1String("info") || type == QLatin1String("quarnelo")
+        || type.startsWith(QLatin1String("info_"));
+}
+
+// A counter name part from the command line or the message file must not
+// lead out of the messages folder.
+bool isSafeNamePart(const QString &part)
+{
+    return !part.contains(QLatin1Char('/')) && !part.contains(QLatin1Char('\\'))
+        && part != QLatin1String(".") && part != QLatin1String("..");
+}
+
+} // namespace
+
+MessageSelector::MessageSelector(const QString &messagesDir, const QDate &today)
+    : m_messagesDir(messagesDir)
+    , m_today(today)
+{
+}
+
+void MessageSelector::removeStaleCounters(const QString &receivedText) const
+{
+    const QStringList entries = QDir(m_messagesDir).entryList({counterPrefix + QLatin1Char('*')});
+    for (const QString &entry : entries) {
+        // temp[info_abc][20080101] stays while the text holds [INFO_ABC][20080101]
+        if (!receivedText.contains(entry.mid(counterPrefix.size()).toUpper()))
+            QFile::remove(m_messagesDir + entry);
+    }
+}
+
+QStringList MessageSelector::blocks(const QString &text)
+{
+    QString joined = text;
+    joined.remove(QLatin1Char('\t')).remove(QLatin1Char('\n')).remove(QLatin1Char('\r'));
+    return joined.split(QStringLiteral("[END]"), Qt::SkipEmptyParts);
+}
+
+SelectedMessage MessageSelector::select(const QString &receivedText, const MessageSettings &settings) const
+{
+    const QStringList messageBlocks = blocks(receivedText);
+    const QString type = settings.type.toLower();
+
+    SelectedMessage result;
+    result.type = settings.type;
+    if (type == QLatin1String("standard"))
+        result.text = updateNotice(messageBlocks, settings.version);
+    else if (isDatedType(type))
+        result.text = datedNotice(messageBlocks, type);
+
+    if (result.text.trimmed().isEmpty() && !settings.noUpdateMessage.trimmed().isEmpty()) {
+        result.type = QStringLiteral("standard");
+        result.text = settings.noUpdateMessage;
+    }
+    result.nothingToShow = result.text.trimmed().isEmpty();
+    result.text = fillPlaceholders(result.text, result.type, settings);
+    return result;
+}
+
+QString MessageSelector::updateNotice(const QStringList &blocks, const QString &installedVersion) const
+{
+    const int installed = versionNumber(installedVersion);
+    for (const QString &block : blocks) {
+        QString afterKey;
+        if (!findKey(block.simplified(), QStringLiteral("[mac]"), &afterKey))
+            continue;
+        QString message;
+        const QString offered = takeField(afterKey, &message);
+        // The first newer block wins, even when a later one offers more.
+        if (versionNumber(offered) > installed)
+            return message;
+    }
+    return QString();
+}
+
+QString MessageSelector::datedNotice(const QStringList &blocks, const QString &type) const
+{
+    const QString typeKey = QLatin1Char('[') + type.toUpper() + QLatin1Char(']');
+    const int today = m_today.toString(QStringLiteral("yyyyMMdd")).toInt();
+    for (const QString &block : blocks) {
+        QString afterKey;
+        if (!findKey(block.simplified(), typeKey, &afterKey))
+            continue;
+        QString afterDay;
+        const QString firstDay = takeField(afterKey, &afterDay);
+        if (firstDay.toInt() > today)
+            continue;
+        QString message;
+        const int limit = takeField(afterDay, &message).toInt();
+
+        const QString counter = counterPath(type, firstDay);
+        const int count = readCount(counter);
+        if (count >= limit)
+            continue;
+        // A counter that cannot be written keeps the notice showing on every run.
+        writeCount(counter, count + 1);
+        return message;
+    }
+    return QString();
+}
+
+QString MessageSelector::counterPath(const QString &type, const QString &firstDay) const
+{
+    if (!isSafeNamePart(type) || !isSafeNamePart(firstDay))
+        return QString();
+    return m_messagesDir + counterPrefix + QLatin1Char('[') + type + QStringLiteral("][") + firstDay
+        + QLatin1Char(']');
+}
+
+int MessageSelector::readCount(const QString &counterPath)
+{
+    if (counterPath.isEmpty())
+        return 0;
+    QFile file(counterPath);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return 0;
+    return QTextStream(&file).readAll().toInt();
+}
+
+void MessageSelector::writeCount(const QString &counterPath, int count)
+{
+    if (counterPath.isEmpty())
+        return;
+    QFile file(counterPath);
+    if (file.open(QIODevice::WriteOnly))
+        QTextStream(&file) << QString::number(count);
+}
+
+QString MessageSelector::fillPlaceholders(QString text, const QString &type, const MessageSettings &settings)
+{
+    text.replace(QStringLiteral("<mirn_path>"), settings.path);
+    text.replace(QStringLiteral("<mirn_version>"), settings.version);
+    text.replace(QStringLiteral("<mirn_server>"), settings.server);
+    if (!type.toLower().startsWith(QLatin1String("info_")))
+        return text;
+
+    static const char *const userPlaceholders[] = {
+        "<mirn_user_ean>", "<mirn_user_zsr>",     "<mirn_user_name>", "<mirn_user_vorname>",
+        "<mirn_user_postf>", "<mirn_user_strasse>", "<mirn_user_plz>",  "<mirn_user_ort>",
+    };
+    int field = 0;
+    for (const char *placeholder : userPlaceholders)
+        text.replace(QLatin1String(placeholder), settings.userData.value(field++));
+    return text;
+}

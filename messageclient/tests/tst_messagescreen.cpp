@@ -1,0 +1,181 @@
+#include "messageplacement.h"
+#include "messagescreen.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const BulletinSettings testSettings{"www.example.com", 2121, "tester", "secret"};
+
+QString today()
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+}
+
+bool writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
+}
+
+} // namespace
+
+class TestMessageScreen : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void construction();
+    void sizeAndPlace_data();
+    void sizeAndPlace();
+    void paintsPaleYellow();
+    void showMessage_data();
+    void showMessage();
+    void closeEndsEventLoop();
+
+private:
+    QScopedPointer<QTemporaryDir> m_install;
+    QString m_path;
+};
+
+void TestMessageScreen::init()
+{
+    m_install.reset(new QTemporaryDir);
+    QVERIFY(m_install->isValid());
+    m_path = m_install->path() + QLatin1Char('/');
+    QVERIFY(QDir(m_path).mkdir(QStringLiteral("messages")));
+}
+
+void TestMessageScreen::construction()
+{
+    MessageScreen screen(testSettings);
+    QCOMPARE(screen.windowTitle(), QStringLiteral(" MIRN Nachrichten"));
+    QVERIFY(screen.isWindow());
+    QCOMPARE(screen.windowType(), Qt::Tool);
+    QVERIFY(screen.windowFlags() & Qt::WindowStaysOnTopHint);
+    QVERIFY(screen.windowFlags() & Qt::WindowCloseButtonHint);
+    QVERIFY(!(screen.windowFlags() & (Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint)));
+    QCOMPARE(screen.frameStyle(), int(QFrame::Box | QFrame::Raised));
+    QCOMPARE(screen.font().family(), QStringLiteral("Helvetica"));
+    QCOMPARE(screen.font().pointSize(), 10);
+    QCOMPARE(screen.font().weight(), int(QFont::Normal));
+    QVERIFY(!screen.font().italic());
+    QVERIFY(screen.wordWrap());
+    QCOMPARE(screen.pos(), QPoint(-1000, -1000));
+    QVERIFY(screen.isHidden());
+}
+
+void TestMessageScreen::sizeAndPlace_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("placedAs");
+
+    const QString day = today();
+    const QString longText = QStringLiteral(
+        "Ein langer Text, der bei dreihundert Pixeln Breite mehrmals umbricht, damit die Höhe mit der Breite "
+        "wächst.<br>Neue Zeile<br>noch eine<br>und die dritte<p>Absatz</p>");
+    QTest::newRow("standard") << "standard" << "[mac][9.99]" + longText + "[END]" << "" << longText << "standard";
+    QTest::newRow("info_abc") << "info_abc" << "[INFO_ABC][" + day + "][3]links[END]" << "" << "links"
+                              << "info_abc";
+    QTest::newRow("quarnelo") << "quarnelo" << "[QUARNELO][" + day + "][3]rechts[END]" << "" << "rechts"
+                              << "quarnelo";
+    QTest::newRow("info") << "info" << "[INFO][" + day + "][3]oben<br>rechts[END]" << "" << "oben<br>rechts"
+                          << "info";
+    QTest::newRow("fallback from info_ goes bottom right")
+        << "info_abc" << "[INFO_XYZ][" + day + "][3]nicht meins[END]" << "Alles aktuell" << "Alles aktuell"
+        << "standard";
+}
+
+void TestMessageScreen::sizeAndPlace()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, file);
+    QFETCH(QString, fallback);
+    QFETCH(QString, shown);
+    QFETCH(QString, placedAs);
+
+    MessageScreen screen(testSettings);
+    screen.setType(type);
+    screen.setPath(m_path);
+    screen.setVersion(QStringLiteral("2.04"));
+    screen.setNoUpdateMessage(fallback);
+    screen.setText(file);
+
+    QVERIFY(screen.isHidden());
+    QCOMPARE(screen.text(), shown);
+    QCOMPARE(screen.width(), MessagePlacement::windowWidth);
+    QCOMPARE(screen.height(), MessagePlacement::windowHeight(QFontMetrics(screen.font()), shown));
+    const QSize screenSize = QGuiApplication::primaryScreen()->geometry().size();
+    QCOMPARE(screen.pos(), MessagePlacement::position(placedAs, screenSize, screen.size()));
+}
+
+void TestMessageScreen::paintsPaleYellow()
+{
+    MessageScreen screen(testSettings);
+    screen.setPath(m_path);
+    screen.setText(QStringLiteral("[mac][9]Hallo[END]"));
+    const QImage image = screen.grab().toImage();
+    // Away from the text and the frame: the window's own colour, not the palette's.
+    QCOMPARE(image.pixelColor(image.width() - 20, 4), QColor(255, 255, 215));
+    QCOMPARE(image.pixelColor(image.width() - 20, image.height() - 5), QColor(255, 255, 215));
+}
+
+void TestMessageScreen::showMessage_data()
+{
+    QTest::addColumn<bool>("fileArrived");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("counterKept");
+    QTest::addColumn<QString>("shown");
+
+    const QByteArray notice = "[INFO_ABC][20080101][3]Hallo[END]";
+    QTest::newRow("message file read and deleted") << true << notice << true << "Hallo";
+    QTest::newRow("blank file cleans up the counters") << true << QByteArray(" \n\r\n") << false << "";
+    QTest::newRow("no file: counters stay") << false << QByteArray() << true << "";
+}
+
+void TestMessageScreen::showMessage()
+{
+    QFETCH(bool, fileArrived);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, counterKept);
+    QFETCH(QString, shown);
+
+    const QString messageFile = m_path + QStringLiteral("messages/mirn_messages.txt");
+    const QString counter = m_path + QStringLiteral("messages/temp[info_abc][20080101]");
+    QVERIFY(writeFile(counter, "1"));
+    if (fileArrived)
+        QVERIFY(writeFile(messageFile, content));
+
+    MessageScreen screen(testSettings);
+    screen.setType(QStringLiteral("info_abc"));
+    screen.setPath(m_path);
+    screen.showMessage();
+
+    QCOMPARE(screen.text(), shown);
+    QVERIFY(!QFile::exists(messageFile));
+    QCOMPARE(QFile::exists(counter), counterKept);
+    QVERIFY(screen.isVisible());
+}
+
+void TestMessageScreen::closeEndsEventLoop()
+{
+    MessageScreen screen(testSettings);
+    screen.show();
+    QTimer::singleShot(0, &screen, &QWidget::close);
+    QTimer::singleShot(10000, [] { QCoreApplication::exit(1); }); // not closed: fail, do not hang
+    QCOMPARE(QCoreApplication::exec(), 0);
+}
+
+QTEST_MAIN(TestMessageScreen)
+#include "tst_messagescreen.moc"
