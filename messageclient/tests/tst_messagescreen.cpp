@@ -39,6 +39,7 @@ private slots:
     void paintsPaleYellow();
     void showMessage_data();
     void showMessage();
+    void pathIsPlainPrefix();
     void closeEndsEventLoop();
 
 private:
@@ -166,6 +167,22 @@ void TestMessageScreen::showMessage()
     QVERIFY(!QFile::exists(messageFile));
     QCOMPARE(QFile::exists(counter), counterKept);
     QVERIFY(screen.isVisible());
+}
+
+void TestMessageScreen::pathIsPlainPrefix()
+{
+    // A path without its final "/" is joined to "messages/" as it is.
+    const QString path = m_install->path() + QStringLiteral("/inst");
+    QVERIFY(QDir().mkpath(path + QStringLiteral("messages")));
+    const QString messageFile = path + QStringLiteral("messages/mirn_messages.txt");
+    QVERIFY(writeFile(messageFile, "[mac][9]Hallo[END]"));
+
+    MessageScreen screen(testSettings);
+    screen.setPath(path);
+    screen.showMessage();
+
+    QCOMPARE(screen.text(), QStringLiteral("Hallo"));
+    QVERIFY(!QFile::exists(messageFile));
 }
 
 void TestMessageScreen::closeEndsEventLoop()
