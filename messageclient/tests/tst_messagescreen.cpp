@@ -1,10 +1,12 @@
 #include "messageplacement.h"
 #include "messagescreen.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,20 @@ const BulletinSettings testSettings{"www.example.com", 2121, "tester", "secret"}
 QString today()
 {
     return QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+}
+
+// Intervals of the timers running on this thread. Single-shot timers are
+// children of the event dispatcher.
+QList<int> runningTimers()
+{
+    QList<int> intervals;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    for (QObject *timer : dispatcher->children()) {
+        for (const QAbstractEventDispatcher::TimerInfo &info : dispatcher->registeredTimers(timer))
+            intervals << info.interval;
+    }
+    std::sort(intervals.begin(), intervals.end());
+    return intervals;
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -40,6 +56,7 @@ private slots:
     void showMessage_data();
     void showMessage();
     void pathIsPlainPrefix();
+    void clicksEndTheProgramSooner();
     void closeEndsEventLoop();
 
 private:
@@ -183,6 +200,23 @@ void TestMessageScreen::pathIsPlainPrefix()
 
     QCOMPARE(screen.text(), QStringLiteral("Hallo"));
     QVERIFY(!QFile::exists(messageFile));
+}
+
+void TestMessageScreen::clicksEndTheProgramSooner()
+{
+    MessageScreen screen(testSettings);
+    // Each click arms one more timer to finish(); earlier ones stay armed.
+    // The events are sent directly: the event loop must not run here, or a
+    // timer would end the test program.
+    QList<int> expected = runningTimers();
+    for (const int delayMs : {30000, 582, 294, 196, 147}) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&screen, &press);
+        expected << delayMs;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(runningTimers(), expected);
+    }
+    // The window goes before any of them fires, and they call no one.
 }
 
 void TestMessageScreen::closeEndsEventLoop()
