@@ -57,6 +57,8 @@ private slots:
     void showMessage();
     void pathIsPlainPrefix();
     void clicksEndTheProgramSooner();
+    void nothingToShowEndsEventLoop_data();
+    void nothingToShowEndsEventLoop();
     void closeEndsEventLoop();
 
 private:
@@ -217,6 +219,37 @@ void TestMessageScreen::clicksEndTheProgramSooner()
         QCOMPARE(runningTimers(), expected);
     }
     // The window goes before any of them fires, and they call no one.
+}
+
+void TestMessageScreen::nothingToShowEndsEventLoop_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("fileArrived");
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("no message file") << "standard" << false << QByteArray();
+    QTest::newRow("blank message file") << "standard" << true << QByteArray(" \r\n\t");
+    QTest::newRow("no newer version, no fallback") << "standard" << true << QByteArray("[mac][2.04]alt[END]");
+    QTest::newRow("unknown type, no fallback") << "foo" << true << QByteArray("[mac][9]neu[END]");
+}
+
+void TestMessageScreen::nothingToShowEndsEventLoop()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, fileArrived);
+    QFETCH(QByteArray, content);
+
+    if (fileArrived)
+        QVERIFY(writeFile(m_path + QStringLiteral("messages/mirn_messages.txt"), content));
+    MessageScreen screen(testSettings);
+    screen.setType(type);
+    screen.setPath(m_path);
+    screen.setVersion(QStringLiteral("2.04"));
+
+    QTimer::singleShot(0, &screen, &MessageScreen::showMessage);
+    QTimer::singleShot(10000, &screen, [] { QCoreApplication::exit(1); }); // still running: fail, do not hang
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(screen.isVisible()); // shown all the same, as the loop ends after it
 }
 
 void TestMessageScreen::closeEndsEventLoop()
