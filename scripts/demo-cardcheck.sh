@@ -16,13 +16,10 @@ cmake -S . -B "$build" >/dev/null
 cmake --build "$build" --target cardcheck_e2e -j "$(nproc)" >/dev/null
 
 source tests/support/card-standins.sh
+source tests/support/xvfb.sh
 work=$(mktemp -d)
-xvfb=
 cleanup() {
-    if [ -n "$xvfb" ]; then
-        kill "$xvfb" 2>/dev/null || true
-        wait "$xvfb" 2>/dev/null || true
-    fi
+    stop_xvfb
     stop_card_standins
     rm -rf "$work"
 }
@@ -48,14 +45,7 @@ echo '<covercard statut="60"/>' >"$work/$unknown.xml"
 
 start_card_standins "$work" || exit 1
 
-if [ -z "${DISPLAY:-}" ]; then
-    exec 4>"$work/display"
-    Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb=$!
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(head -n1 "$work/display")"
-    export QT_QPA_PLATFORM=xcb
-fi
+[ -n "${DISPLAY:-}" ] || start_xvfb "$work"
 
 lookup() {
     local status=0

@@ -46,6 +46,9 @@ private slots:
         QTest::newRow("NUL ends the written line")
             << (DebugLine() << QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")).text() << QByteArray()
             << QByteArray("\"ab\n");
+        QTest::newRow("NUL in a byte array ends the written line")
+            << (DebugLine() << QByteArray("ab\0cd", 5) << "<br><br>").text() << QByteArray()
+            << QByteArray("\"ab\n");
         QTest::newRow("URL in the toolkit's form")
             << (DebugLine() << QUrl(QStringLiteral("http://host/p?carte=1"))).text() << QByteArray()
             << QByteArray("QUrl(\"http://host/p?carte=1\") \n");
