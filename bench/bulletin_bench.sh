@@ -16,31 +16,19 @@ cmake --build "$build/bulletin-floor" -j "$(nproc)" >/dev/null
 bulletin="$build/messageclient/bulletin_e2e"
 floor="$build/bulletin-floor/labelfloor"
 
+source tests/support/message-server.sh
+source tests/support/xvfb.sh
 work=$(mktemp -d)
-pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    stop_message_server
+    stop_xvfb
     rm -rf "$work"
 }
 trap cleanup EXIT
 
-mkdir -p "$work/server" "$work/install/messages"
-cp messageclient/demo/mirn_messages.txt "$work/server/"
-mkfifo "$work/server-input"
-exec 3<>"$work/server-input"
-/usr/bin/python3 tests/support/ftpserver.py --home "$work/server" --user tester --password secret \
-    --port 2121 <&3 >"$work/server.log" 2>&1 &
-pids+=($!)
-exec 4>"$work/display"
-Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    grep -q '^PORT ' "$work/server.log" && [ -s "$work/display" ] && break
-    sleep 0.1
-done
-mkdir -m 700 "$work/runtime"
-export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR="$work/runtime"
+mkdir -p "$work/install/messages"
+start_message_server "$work" messageclient/demo/mirn_messages.txt
+start_xvfb "$work"
 
 now() { date +%s%N; }
 ms() { echo $(( ($2 - $1) / 1000000 )); }

@@ -18,11 +18,10 @@ cmake --build "$build" --target cardcheck_e2e -j "$(nproc)" >/dev/null
 cmake -S bench/floor -B "$build/bench-floor" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build/bench-floor" -j "$(nproc)" >/dev/null
 
+source tests/support/card-standins.sh
 work=$(mktemp -d)
-pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    stop_card_standins
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -33,18 +32,7 @@ cat >"$work/$number.xml" <<'XML'
 <first-name>ANNA</first-name><birth-date>1970-01-31</birth-date><street>Weg 1</street>
 <zip>3011</zip><city>Bern</city><country>CH</country></client></covercard>
 XML
-/usr/bin/python3 tests/support/card_service.py --port 5017 --replies "$work" >"$work/service.log" 2>&1 &
-pids+=($!)
-printf 'Port 5016\nListen 127.0.0.1\nAllow 127.0.0.1\nTimeout 30\nLogLevel Info\nPidFile "%s"\n' \
-    "$work/tinyproxy.pid" >"$work/tinyproxy.conf"
-tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    grep -q '^ready' "$work/service.log" && grep -q 'Accepting connections' "$work/tinyproxy.log" && break
-    sleep 0.1
-done
-grep -q 'Accepting connections' "$work/tinyproxy.log" || { echo "tinyproxy did not start:" >&2; cat "$work/tinyproxy.log" >&2; exit 1; }
-grep -q '^ready' "$work/service.log" || { echo "card service did not start:" >&2; cat "$work/service.log" >&2; exit 1; }
+start_card_standins "$work" || exit 1
 
 if [ -z "${DISPLAY:-}" ]; then
     export QT_QPA_PLATFORM=offscreen

@@ -22,7 +22,8 @@ DebugLine& DebugLine::operator<<(const QString& string)
 
 DebugLine& DebugLine::operator<<(const QByteArray& bytes)
 {
-    return *this << QString::fromUtf8(bytes);
+    // Every byte, a NUL included: QString::fromUtf8(QByteArray) would stop there.
+    return *this << QString::fromUtf8(bytes.constData(), bytes.size());
 }
 
 DebugLine& DebugLine::operator<<(int number)

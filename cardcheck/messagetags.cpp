@@ -37,17 +37,27 @@ std::optional<int> intervalOf(const QString &text)
     return match.captured(1).toInt();
 }
 
+// Position of the first "<title:" that some ">" follows with at least one
+// character between them; -1 when there is none.
+int titleTagAt(const QString &text, Qt::CaseSensitivity cs)
+{
+    const int opening = text.indexOf(titleOpening, 0, cs);
+    if (opening < 0 || text.indexOf(QLatin1Char('>'), opening + titleOpening.size() + 1) < 0)
+        return -1;
+    return opening;
+}
+
 QString titleOf(const QString &text)
 {
-    // The tag counts when some ">" follows "<title:" with at least one character
-    // between them; the title itself ends at the first ">". The opening is found
-    // in any letter case and the title keeps the case of the text.
-    const int opening = text.indexOf(titleOpening, 0, Qt::CaseInsensitive);
+    // A tag written in lower case counts first; one in capitals counts when the
+    // text has no other. The title ends at the first ">" and keeps the case of
+    // the text.
+    int opening = titleTagAt(text, Qt::CaseSensitive);
+    if (opening < 0)
+        opening = titleTagAt(text, Qt::CaseInsensitive);
     if (opening < 0)
         return defaultTitle;
     const int titleStart = opening + titleOpening.size();
-    if (text.indexOf(QLatin1Char('>'), titleStart + 1) < 0)
-        return defaultTitle;
     const int titleEnd = text.indexOf(QLatin1Char('>'), titleStart);
     return text.mid(titleStart, titleEnd - titleStart);
 }

@@ -15,11 +15,12 @@ unknown=80756000000000000060
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" --target cardcheck_e2e -j "$(nproc)" >/dev/null
 
+source tests/support/card-standins.sh
+source tests/support/xvfb.sh
 work=$(mktemp -d)
-pids=()
 cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
+    stop_xvfb
+    stop_card_standins
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,33 +43,9 @@ cat >"$work/$known.xml" <<'XML'
 XML
 echo '<covercard statut="60"/>' >"$work/$unknown.xml"
 
-/usr/bin/python3 tests/support/card_service.py --port 5017 --replies "$work" >"$work/service.log" 2>&1 &
-pids+=($!)
-cat >"$work/tinyproxy.conf" <<CONF
-Port 5016
-Listen 127.0.0.1
-Allow 127.0.0.1
-Timeout 30
-LogLevel Info
-PidFile "$work/tinyproxy.pid"
-CONF
-tinyproxy -d -c "$work/tinyproxy.conf" >"$work/tinyproxy.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 100); do
-    grep -q '^ready' "$work/service.log" && grep -q 'Accepting connections' "$work/tinyproxy.log" && break
-    sleep 0.1
-done
-grep -q 'Accepting connections' "$work/tinyproxy.log" || { echo "tinyproxy did not start:" >&2; cat "$work/tinyproxy.log" >&2; exit 1; }
-grep -q '^ready' "$work/service.log" || { echo "card service did not start:" >&2; cat "$work/service.log" >&2; exit 1; }
+start_card_standins "$work" || exit 1
 
-if [ -z "${DISPLAY:-}" ]; then
-    exec 4>"$work/display"
-    Xvfb -displayfd 4 -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    pids+=($!)
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    export DISPLAY=":$(head -n1 "$work/display")"
-    export QT_QPA_PLATFORM=xcb
-fi
+[ -n "${DISPLAY:-}" ] || start_xvfb "$work"
 
 lookup() {
     local status=0

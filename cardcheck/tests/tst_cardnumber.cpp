@@ -1,6 +1,7 @@
 #include "cardnumber.h"
 #include "cardquery.h"
 #include "covercard.h"
+#include "debugcapture.h"
 #include "orvomessage.h"
 
 #include <QApplication>
@@ -17,15 +18,6 @@ const QString valid = QStringLiteral("80756012345678901234");
 const QString wrongCharacters = QStringLiteral("Die Nummer enthält ungültige Zeichen. Es dürfen nur Zahlen sein.");
 const QString wrongPrefix = QStringLiteral("Die Nummer beginnt nicht mit 80756.");
 const QString wrongLength = QStringLiteral("Die Nummer enthält nicht 20 Zeichen.");
-
-QStringList captured;
-
-// The toolkit's own warnings (offscreen platform) are not the tool's output.
-void captureMessage(QtMsgType type, const QMessageLogContext&, const QString& msg)
-{
-    if (type == QtDebugMsg)
-        captured << msg;
-}
 
 QList<Orvo::Message*> visibleBoxes()
 {
@@ -103,13 +95,11 @@ private slots:
         if (error.isEmpty())
             return; // a valid number sends the query: cardcheck_e2e
 
-        captured.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+        const DebugCapture debug;
         Covercard covercard;
         covercard.setCoverCardData(argument);
-        qInstallMessageHandler(previous);
 
-        QCOMPARE(captured, QStringList{QStringLiteral("Nummer ist falsch:  \"") + number + QStringLiteral("\" ")});
+        QCOMPARE(debug.lines(), QStringList{QStringLiteral("Nummer ist falsch:  \"") + number + QStringLiteral("\" ")});
         const QList<Orvo::Message*> boxes = visibleBoxes();
         QCOMPARE(boxes.size(), 1);
         QCOMPARE(boxes.first()->text(), QStringLiteral("FEHLER: <br><br>") + error);

@@ -1,4 +1,5 @@
 #include "covercard.h"
+#include "debugcapture.h"
 #include "orvomessage.h"
 
 #include <QApplication>
@@ -17,14 +18,6 @@
 namespace {
 
 const QString waitText = QStringLiteral("Die Daten werden tranferiert.<br><br>Bitte warten ...");
-
-QStringList captured;
-
-void captureMessage(QtMsgType type, const QMessageLogContext&, const QString& msg)
-{
-    if (type == QtDebugMsg)
-        captured << msg;
-}
 
 Orvo::Message* waitBox()
 {
@@ -65,8 +58,7 @@ class TestCovercard : public QObject
 private slots:
     void init()
     {
-        captured.clear();
-        m_previousHandler = qInstallMessageHandler(captureMessage);
+        m_debug = std::make_unique<DebugCapture>();
         m_covercard = std::make_unique<Covercard>();
         QVERIFY(waitBox());
         QVERIFY(waitBox()->isHidden());
@@ -74,7 +66,7 @@ private slots:
 
     void cleanup()
     {
-        qInstallMessageHandler(m_previousHandler);
+        m_debug.reset();
         m_covercard.reset();
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (qobject_cast<Orvo::Message*>(window))
@@ -89,7 +81,7 @@ private slots:
         QVERIFY(m_covercard->findChild<QNetworkAccessManager*>());
         QVERIFY(waitBox()->isVisible());
         QVERIFY(visibleErrorBoxes().isEmpty());
-        QVERIFY(captured.isEmpty());
+        QVERIFY(m_debug->lines().isEmpty());
     }
 
     void replyFinished_data()
@@ -139,8 +131,8 @@ private slots:
             m_covercard->replyFinished(reply);
 
         QVERIFY(waitBox()->isHidden());
-        QCOMPARE(captured.size(), lineCount);
-        QCOMPARE(captured.mid(0, firstLines.size()), firstLines);
+        QCOMPARE(m_debug->lines().size(), lineCount);
+        QCOMPARE(m_debug->lines().mid(0, firstLines.size()), firstLines);
         const QList<Orvo::Message*> boxes = visibleErrorBoxes();
         QCOMPARE(boxes.size(), box.isEmpty() ? 0 : 1);
         if (!box.isEmpty()) {
@@ -154,7 +146,7 @@ private slots:
     {
         QNetworkReply* reply = finishedReply(QStringLiteral("data:,partial"));
         QCOMPARE(runUntilQuit([&] { m_covercard->sslErrors(reply, {}); }), 0);
-        QCOMPARE(captured, (QStringList{QStringLiteral("replyFinished SSL "), QStringLiteral("0 "),
+        QCOMPARE(m_debug->lines(), (QStringList{QStringLiteral("replyFinished SSL "), QStringLiteral("0 "),
                                         QStringLiteral("QUrl(\"data:,partial\") "),
                                         QStringLiteral("\"partial\" <br><br> ")}));
     }
@@ -185,8 +177,8 @@ private:
     }
 
     QNetworkAccessManager m_manager;
+    std::unique_ptr<DebugCapture> m_debug;
     std::unique_ptr<Covercard> m_covercard;
-    QtMessageHandler m_previousHandler = nullptr;
 };
 
 QTEST_MAIN(TestCovercard)

@@ -1,3 +1,4 @@
+#include "debugcapture.h"
 #include "debugline.h"
 #include "handleroutput.h"
 
@@ -6,17 +7,6 @@
 #include <QtTest>
 
 Q_DECLARE_METATYPE(QtMsgType)
-
-namespace {
-
-QStringList captured;
-
-void captureMessage(QtMsgType, const QMessageLogContext&, const QString& msg)
-{
-    captured << msg;
-}
-
-} // namespace
 
 // The bytes of a debug line are read by the program that starts cardcheck.
 class TestDebugLine : public QObject
@@ -55,6 +45,9 @@ private slots:
             << QByteArray("\"M\xfcller\" \n");
         QTest::newRow("NUL ends the written line")
             << (DebugLine() << QStringLiteral("ab") + QChar(0) + QStringLiteral("cd")).text() << QByteArray()
+            << QByteArray("\"ab\n");
+        QTest::newRow("NUL in a byte array ends the written line")
+            << (DebugLine() << QByteArray("ab\0cd", 5) << "<br><br>").text() << QByteArray()
             << QByteArray("\"ab\n");
         QTest::newRow("URL in the toolkit's form")
             << (DebugLine() << QUrl(QStringLiteral("http://host/p?carte=1"))).text() << QByteArray()
@@ -101,11 +94,9 @@ private slots:
     void reachesTheHandlerUnchanged()
     {
         const DebugLine line = DebugLine() << "Nummer ist falsch: " << QStringLiteral("a\"\n\tb");
-        captured.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(captureMessage);
+        const DebugCapture debug;
         writeDebugLine(line);
-        qInstallMessageHandler(previous);
-        QCOMPARE(captured, QStringList{QStringLiteral("Nummer ist falsch:  \"a\"\n\tb\" ")});
+        QCOMPARE(debug.lines(), QStringList{QStringLiteral("Nummer ist falsch:  \"a\"\n\tb\" ")});
     }
 };
 

@@ -104,6 +104,8 @@ void TestMessageTags::title_data()
     QTest::newRow("no closing bracket") << "<title:Fehler" << "Meldung";
     QTest::newRow("one character") << "<title:x>" << "x";
     QTest::newRow("first tag counts") << "<title:Eins><title:Zwei>" << "Eins";
+    QTest::newRow("a lower-case tag counts before one in capitals") << "<TITLE:Eins><title:Zwei>" << "Zwei";
+    QTest::newRow("capitals without a closed lower-case tag") << "<TITLE:Eins><title:" << "Eins";
     QTest::newRow("umlaut") << QString::fromUtf8("<title:Prüfung>") << QString::fromUtf8("Prüfung");
     QTest::newRow("spans a line break") << "<title:A\nB>" << "A\nB";
 }

@@ -1,6 +1,8 @@
+#include "connectandlogin.h"
 #include "ftpclient.h"
 #include "ftpsignalrecorder.h"
 #include "ftptestserver.h"
+#include "testfiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -23,13 +25,6 @@ QByteArray patternBytes(int size)
         data[i] = char(x >> 24);
     }
     return data;
-}
-
-void writeFile(const QString &path, const QByteArray &data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), qint64(data.size()));
 }
 
 quint16 closedPort()
@@ -65,9 +60,6 @@ private slots:
     void abortStopsTransferAndKeepsConnection();
 
 private:
-    // Queues connect and login to m_server on client.
-    void connectAndLogin(FtpClient &client);
-
     QTemporaryDir m_root;
     FtpTestServer m_server;
     QByteArray m_big;
@@ -78,20 +70,14 @@ void TestFtpClient::initTestCase()
     QVERIFY(m_root.isValid());
     const QDir root(m_root.path());
     m_big = patternBytes(bigSize);
-    writeFile(root.filePath("big.bin"), m_big);
-    writeFile(root.filePath("small.txt"), "hello");
-    writeFile(root.filePath("with blank.txt"), "blank");
-    writeFile(root.filePath("empty.bin"), QByteArray());
+    QVERIFY(writeFile(root.filePath("big.bin"), m_big));
+    QVERIFY(writeFile(root.filePath("small.txt"), "hello"));
+    QVERIFY(writeFile(root.filePath("with blank.txt"), "blank"));
+    QVERIFY(writeFile(root.filePath("empty.bin"), QByteArray()));
     QVERIFY(root.mkdir("dir"));
-    writeFile(root.filePath("dir/inner.txt"), "inner");
+    QVERIFY(writeFile(root.filePath("dir/inner.txt"), "inner"));
     QVERIFY(QFile::link("small.txt", root.filePath("link.txt")));
     QVERIFY2(m_server.start(m_root.path()), qPrintable(m_server.errorString()));
-}
-
-void TestFtpClient::connectAndLogin(FtpClient &client)
-{
-    client.connectToHost(m_server.host(), m_server.port());
-    client.login(m_server.user(), m_server.password());
 }
 
 void TestFtpClient::runOfCommands()
@@ -240,7 +226,7 @@ void TestFtpClient::listTree()
 {
     FtpClient client;
     FtpSignalRecorder recorder(&client);
-    connectAndLogin(client);
+    connectAndLogin(client, m_server);
     client.list("/");
     client.list("/dir");
     QVERIFY(recorder.waitForDone());
@@ -298,7 +284,7 @@ void TestFtpClient::get()
     });
     QSignalSpy progress(&client, &FtpClient::dataTransferProgress);
 
-    connectAndLogin(client);
+    connectAndLogin(client, m_server);
     client.get(file, withDevice ? &device : nullptr);
     QVERIFY(recorder.waitForDone());
     QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
@@ -316,7 +302,7 @@ void TestFtpClient::failedGetThenQueuedCommandGoesOn()
     FtpSignalRecorder recorder(&client);
     QByteArray read;
     connect(&client, &FtpClient::readyRead, this, [&] { read += client.readAll(); });
-    connectAndLogin(client);
+    connectAndLogin(client, m_server);
     const int missingId = client.get("missing.txt");
     const int droppedId = client.list();
     int nextId = 0;
@@ -347,8 +333,7 @@ void TestFtpClient::serverDropsConnectionDuringTransfer()
     FtpSignalRecorder recorder(&client);
     QByteArray read;
     connect(&client, &FtpClient::readyRead, this, [&] { read += client.readAll(); });
-    client.connectToHost(server.host(), server.port());
-    client.login(server.user(), server.password());
+    connectAndLogin(client, server);
     const int getId = client.get("/big.bin");
 
     QVERIFY(recorder.waitForDone());
@@ -373,8 +358,7 @@ void TestFtpClient::abortStopsTransferAndKeepsConnection()
         read += client.readAll();
         client.abort(); // from inside our own signal
     });
-    client.connectToHost(server.host(), server.port());
-    client.login(server.user(), server.password());
+    connectAndLogin(client, server);
     const int getId = client.get("/big.bin");
     client.list();
 

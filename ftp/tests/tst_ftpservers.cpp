@@ -1,3 +1,4 @@
+#include "connectandlogin.h"
 #include "ftpclient.h"
 #include "ftpsignalrecorder.h"
 #include "ftptestserver.h"
@@ -57,8 +58,7 @@ void TestFtpServers::serverReplies()
     FtpSignalRecorder recorder(&client);
     QByteArray read;
     connect(&client, &FtpClient::readyRead, this, [&] { read += client.readAll(); });
-    client.connectToHost(server.host(), server.port());
-    client.login(server.user(), server.password());
+    connectAndLogin(client, server);
     client.list();
     client.get("small.txt");
     client.close();
@@ -99,8 +99,7 @@ void TestFtpServers::realListingOverTheWire()
     QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
     FtpClient client;
     FtpSignalRecorder recorder(&client);
-    client.connectToHost(server.host(), server.port());
-    client.login(server.user(), server.password());
+    connectAndLogin(client, server);
     client.list("/");
     QVERIFY(recorder.waitForDone());
     QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
@@ -128,8 +127,7 @@ void TestFtpServers::overlongListingLineFails()
 
     FtpClient client;
     FtpSignalRecorder recorder(&client);
-    client.connectToHost(server.host(), server.port());
-    client.login(server.user(), server.password());
+    connectAndLogin(client, server);
     const int listId = client.list("/long");
     QVERIFY(recorder.waitForDone());
     QVERIFY(recorder.events().contains(QStringLiteral("finished %1 error").arg(listId)));
@@ -165,8 +163,7 @@ void TestFtpServers::lineBreakArgumentsNeverSent()
     QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
     FtpClient client;
     FtpSignalRecorder recorder(&client);
-    client.connectToHost(server.host(), server.port());
-    client.login(server.user(), server.password());
+    connectAndLogin(client, server);
     QVERIFY(recorder.waitForDone());
 
     int id = 0;

@@ -1,5 +1,7 @@
 #include "messageplacement.h"
 
+#include <QFont>
+#include <QFontMetrics>
 #include <QTest>
 
 class TestMessagePlacement : public QObject
@@ -11,6 +13,8 @@ private slots:
     void position();
     void lineAllowance_data();
     void lineAllowance();
+    void windowHeight_data();
+    void windowHeight();
 };
 
 void TestMessagePlacement::position_data()
@@ -59,5 +63,29 @@ void TestMessagePlacement::lineAllowance()
     QCOMPARE(MessagePlacement::lineAllowance(message), expected);
 }
 
-QTEST_GUILESS_MAIN(TestMessagePlacement)
+void TestMessagePlacement::windowHeight_data()
+{
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("allowance");
+
+    QTest::newRow("one line") << "Hallo" << 2;
+    QTest::newRow("wrapped at 300 pixels")
+        << "Ein langer Text ohne Umbruch, der bei dreihundert Pixeln Breite mehrmals in die naechste Zeile "
+           "umbricht, weil er viel zu lang ist."
+        << 2;
+    QTest::newRow("tags measured as characters, lines allowed for them") << "<p>a<br>b<br>c<br>d</p>" << 4;
+}
+
+void TestMessagePlacement::windowHeight()
+{
+    QFETCH(QString, message);
+    QFETCH(int, allowance);
+
+    const QFontMetrics metrics(QFont(QStringLiteral("Helvetica"), 10));
+    const int measured =
+        metrics.boundingRect(0, 0, 300, 20000, Qt::AlignLeft | Qt::TextWordWrap, message).height();
+    QCOMPARE(MessagePlacement::windowHeight(metrics, message), measured + allowance * metrics.lineSpacing());
+}
+
+QTEST_MAIN(TestMessagePlacement)
 #include "tst_messageplacement.moc"

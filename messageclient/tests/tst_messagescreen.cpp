@@ -1,10 +1,12 @@
 #include "messageplacement.h"
 #include "messagescreen.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -17,6 +19,20 @@ const BulletinSettings testSettings{"www.example.com", 2121, "tester", "secret"}
 QString today()
 {
     return QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+}
+
+// Intervals of the timers running on this thread. Single-shot timers are
+// children of the event dispatcher.
+QList<int> runningTimers()
+{
+    QList<int> intervals;
+    QAbstractEventDispatcher *dispatcher = QAbstractEventDispatcher::instance();
+    for (QObject *timer : dispatcher->children()) {
+        for (const QAbstractEventDispatcher::TimerInfo &info : dispatcher->registeredTimers(timer))
+            intervals << info.interval;
+    }
+    std::sort(intervals.begin(), intervals.end());
+    return intervals;
 }
 
 bool writeFile(const QString &path, const QByteArray &content)
@@ -39,6 +55,10 @@ private slots:
     void paintsPaleYellow();
     void showMessage_data();
     void showMessage();
+    void pathIsPlainPrefix();
+    void clicksEndTheProgramSooner();
+    void nothingToShowEndsEventLoop_data();
+    void nothingToShowEndsEventLoop();
     void closeEndsEventLoop();
 
 private:
@@ -166,6 +186,70 @@ void TestMessageScreen::showMessage()
     QVERIFY(!QFile::exists(messageFile));
     QCOMPARE(QFile::exists(counter), counterKept);
     QVERIFY(screen.isVisible());
+}
+
+void TestMessageScreen::pathIsPlainPrefix()
+{
+    // A path without its final "/" is joined to "messages/" as it is.
+    const QString path = m_install->path() + QStringLiteral("/inst");
+    QVERIFY(QDir().mkpath(path + QStringLiteral("messages")));
+    const QString messageFile = path + QStringLiteral("messages/mirn_messages.txt");
+    QVERIFY(writeFile(messageFile, "[mac][9]Hallo[END]"));
+
+    MessageScreen screen(testSettings);
+    screen.setPath(path);
+    screen.showMessage();
+
+    QCOMPARE(screen.text(), QStringLiteral("Hallo"));
+    QVERIFY(!QFile::exists(messageFile));
+}
+
+void TestMessageScreen::clicksEndTheProgramSooner()
+{
+    MessageScreen screen(testSettings);
+    // Each click arms one more timer to finish(); earlier ones stay armed.
+    // The events are sent directly: the event loop must not run here, or a
+    // timer would end the test program.
+    QList<int> expected = runningTimers();
+    for (const int delayMs : {30000, 582, 294, 196, 147}) {
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&screen, &press);
+        expected << delayMs;
+        std::sort(expected.begin(), expected.end());
+        QCOMPARE(runningTimers(), expected);
+    }
+    // The window goes before any of them fires, and they call no one.
+}
+
+void TestMessageScreen::nothingToShowEndsEventLoop_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<bool>("fileArrived");
+    QTest::addColumn<QByteArray>("content");
+
+    QTest::newRow("no message file") << "standard" << false << QByteArray();
+    QTest::newRow("blank message file") << "standard" << true << QByteArray(" \r\n\t");
+    QTest::newRow("no newer version, no fallback") << "standard" << true << QByteArray("[mac][2.04]alt[END]");
+    QTest::newRow("unknown type, no fallback") << "foo" << true << QByteArray("[mac][9]neu[END]");
+}
+
+void TestMessageScreen::nothingToShowEndsEventLoop()
+{
+    QFETCH(QString, type);
+    QFETCH(bool, fileArrived);
+    QFETCH(QByteArray, content);
+
+    if (fileArrived)
+        QVERIFY(writeFile(m_path + QStringLiteral("messages/mirn_messages.txt"), content));
+    MessageScreen screen(testSettings);
+    screen.setType(type);
+    screen.setPath(m_path);
+    screen.setVersion(QStringLiteral("2.04"));
+
+    QTimer::singleShot(0, &screen, &MessageScreen::showMessage);
+    QTimer::singleShot(10000, &screen, [] { QCoreApplication::exit(1); }); // still running: fail, do not hang
+    QCOMPARE(QCoreApplication::exec(), 0);
+    QVERIFY(screen.isVisible()); // shown all the same, as the loop ends after it
 }
 
 void TestMessageScreen::closeEndsEventLoop()

@@ -148,6 +148,14 @@ void TestMessageSelector::selection_data()
         << "info_abc" << "" << "" << noFields << "[INFO_ABC] [20080101][1]text[END]" << newYear
         << Counters{"temp[info_abc][20080101]=1"} << "text" << "info_abc"
         << Counters{"temp[info_abc][20080101]=1"} << false;
+    QTest::newRow("clean-up: line break between key and day deletes the counter, notice shown again")
+        << "info_abc" << "" << "" << noFields << "[INFO_ABC]\r\n[20080101][1]text[END]" << newYear
+        << Counters{"temp[info_abc][20080101]=1"} << "text" << "info_abc"
+        << Counters{"temp[info_abc][20080101]=1"} << false;
+    QTest::newRow("clean-up: counters of other notices in the file kept")
+        << "info" << "" << "" << noFields << "[INFO][20080101][3]text[END][QUARNELO][20071224][1]alt[END]" << newYear
+        << Counters{"temp[info][20080101]=1", "temp[quarnelo][20071224]=1"} << "text" << "info"
+        << Counters{"temp[info][20080101]=2", "temp[quarnelo][20071224]=1"} << false;
     QTest::newRow("clean-up: blank file deletes every counter")
         << "info" << "" << "" << noFields << "  \n" << newYear << Counters{"temp[info][20080101]=1"} << ""
         << "info" << none << true;
@@ -189,6 +197,9 @@ void TestMessageSelector::selection_data()
         << "[INFO_ABC][20080101][1]" + allPlaceholders + "[END]" << newYear << none
         << "/opt/mirn/|2.04|ftp.example.com|7601|Z123|Muster|||||" << "info_abc"
         << Counters{"temp[info_abc][20080101]=1"} << false;
+    QTest::newRow("placeholders: every occurrence, case-sensitive")
+        << "standard" << "1.0" << "" << noFields << "[mac][2.0]<mirn_version>/<mirn_version>/<MIRN_VERSION>[END]"
+        << newYear << none << "1.0/1.0/<MIRN_VERSION>" << "standard" << none << false;
     QTest::newRow("placeholders: info keeps user fields")
         << "info" << "2.04" << "" << QStringList{"7601", "Z123", "Muster"}
         << "[INFO][20080101][1]" + allPlaceholders + "[END]" << newYear << none
@@ -296,6 +307,7 @@ void TestMessageSelector::blocks_data()
     QTest::newRow("text after the last marker is a block") << "a[END]b" << QStringList{"a", "b"};
     QTest::newRow("line ends and TABs vanish") << "a\r\n\tb[END]" << QStringList{"ab"};
     QTest::newRow("lower-case marker is text") << "a[end]b" << QStringList{"a[end]b"};
+    QTest::newRow("marker split by a line end still ends a block") << "a[EN\r\nD]b" << QStringList{"a", "b"};
     QTest::newRow("empty text") << "" << QStringList{};
 }
 

@@ -13,6 +13,7 @@ private slots:
     void fields_data();
     void fields();
     void debugLines();
+    void noPositions();
 };
 
 void TestStartup::fields_data()
@@ -63,6 +64,18 @@ void TestStartup::debugLines()
             echoed += line + '\n';
     }
     QCOMPARE(echoed, expected);
+}
+
+void TestStartup::noPositions()
+{
+    // Without a server the connection is tried with an empty host name, which
+    // fails and ends the program; nothing is echoed.
+    QProcess bulletin;
+    bulletin.start(QStringLiteral(BULLETIN_E2E_PROGRAM), QStringList{});
+    QVERIFY(bulletin.waitForFinished(20000));
+    QCOMPARE(bulletin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(bulletin.exitCode(), 0);
+    QVERIFY(!bulletin.readAllStandardError().contains("mirn_"));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

@@ -3,6 +3,12 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
+CardServiceStandIn::CardServiceStandIn()
+{
+    QObject::connect(&m_service, &FixtureProcess::lineReceived,
+                     [this](const QString& line) { m_requests << line; });
+}
+
 CardServiceStandIn::~CardServiceStandIn()
 {
     stop();
@@ -14,22 +20,12 @@ bool CardServiceStandIn::start(quint16 port)
         m_errorString = QStringLiteral("no temporary folder for the replies");
         return false;
     }
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QStringLiteral(CARD_SERVICE_PYTHON),
-                    {QStringLiteral(CARD_SERVICE_SCRIPT), QStringLiteral("--port"), QString::number(port),
-                     QStringLiteral("--replies"), m_replies.path()});
-    QByteArray greeting;
-    while (!greeting.contains('\n')) {
-        if (!m_process.waitForReadyRead(10000)) {
-            m_errorString = QStringLiteral("the card service stand-in did not start: ") + m_process.errorString();
-            stop();
-            return false;
-        }
-        greeting += m_process.readAll();
-    }
-    if (!greeting.startsWith("ready ")) {
-        m_errorString = QStringLiteral("unexpected greeting: ") + QString::fromUtf8(greeting);
-        stop();
+    const auto greets = [](const QString& line) { return line.startsWith(QLatin1String("ready ")); };
+    if (!m_service.start(QStringLiteral(CARD_SERVICE_PYTHON),
+                         {QStringLiteral(CARD_SERVICE_SCRIPT), QStringLiteral("--port"), QString::number(port),
+                          QStringLiteral("--replies"), m_replies.path()},
+                         greets)) {
+        m_errorString = m_service.errorString();
         return false;
     }
     return true;
@@ -37,13 +33,7 @@ bool CardServiceStandIn::start(quint16 port)
 
 void CardServiceStandIn::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
+    m_service.stop();
 }
 
 void CardServiceStandIn::setReply(const QString& number, const QByteArray& body)
@@ -55,14 +45,8 @@ void CardServiceStandIn::setReply(const QString& number, const QByteArray& body)
 
 void CardServiceStandIn::readLog()
 {
-    // Also what is in the pipe but not yet read by QProcess.
-    while (m_process.waitForReadyRead(0)) {
-    }
-    m_pending += m_process.readAll();
-    int end;
-    while ((end = m_pending.indexOf('\n')) >= 0) {
-        m_requests << QString::fromUtf8(m_pending.left(end));
-        m_pending.remove(0, end + 1);
+    // Also what is in the pipe but not yet read by QProcess; reading emits the lines.
+    while (m_service.process().waitForReadyRead(0)) {
     }
 }
 
@@ -77,7 +61,7 @@ bool CardServiceStandIn::waitForRequests(int count, int timeoutMs)
     const QDeadlineTimer deadline(timeoutMs);
     readLog();
     while (m_requests.size() < count) {
-        if (deadline.hasExpired() || !m_process.waitForReadyRead(int(deadline.remainingTime())))
+        if (deadline.hasExpired() || !m_service.process().waitForReadyRead(int(deadline.remainingTime())))
             return false;
         readLog();
     }

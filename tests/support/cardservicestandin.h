@@ -1,7 +1,8 @@
 #pragma once
 
+#include "fixtureprocess.h"
+
 #include <QByteArray>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -13,7 +14,7 @@
 class CardServiceStandIn
 {
 public:
-    CardServiceStandIn() = default;
+    CardServiceStandIn();
     ~CardServiceStandIn();
     CardServiceStandIn(const CardServiceStandIn&) = delete;
     CardServiceStandIn& operator=(const CardServiceStandIn&) = delete;
@@ -37,8 +38,7 @@ private:
     void readLog();
 
     QTemporaryDir m_replies;
-    QProcess m_process;
-    QByteArray m_pending;
     QStringList m_requests;
+    FixtureProcess m_service{QStringLiteral("the card service stand-in")};
     QString m_errorString;
 };

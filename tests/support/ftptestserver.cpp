@@ -1,17 +1,14 @@
 #include "ftptestserver.h"
 
-#include <QDeadlineTimer>
 #include <QTest>
 
 FtpTestServer::FtpTestServer(QObject* parent)
     : QObject(parent)
 {
-    // Warnings and tracebacks of the server belong in the test's output.
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("PYTHONIOENCODING"), QStringLiteral("utf-8"));
-    m_process.setProcessEnvironment(environment);
-    connect(&m_process, &QProcess::readyReadStandardOutput, this, &FtpTestServer::readOutput);
+    m_server.process().setProcessEnvironment(environment);
+    connect(&m_server, &FixtureProcess::lineReceived, this, &FtpTestServer::serverLineReceived);
 }
 
 FtpTestServer::~FtpTestServer()
@@ -39,7 +36,6 @@ bool FtpTestServer::start(const QString& rootDir)
 {
     m_port = 0;
     m_commands.clear();
-    m_errorString.clear();
     const QStringList arguments = QStringList{QStringLiteral(FTPSERVER_SCRIPT),
                                               QStringLiteral("--home"), rootDir,
                                               QStringLiteral("--user"), m_user,
@@ -47,33 +43,18 @@ bool FtpTestServer::start(const QString& rootDir)
                                               QStringLiteral("--port"), QString::number(m_requestedPort)}
         + m_modes;
     // Standard input stays open: the server ends when it closes, so it dies with us.
-    m_process.start(QStringLiteral(FTPSERVER_PYTHON), arguments);
-    if (!m_process.waitForStarted()) {
-        m_errorString = QStringLiteral("cannot run %1: %2").arg(QStringLiteral(FTPSERVER_PYTHON), m_process.errorString());
-        return false;
-    }
-    const QDeadlineTimer deadline(10000);
-    while (m_port == 0 && m_process.state() == QProcess::Running && !deadline.hasExpired())
-        m_process.waitForReadyRead(int(deadline.remainingTime()));
-    if (m_port == 0) {
-        m_errorString = m_process.state() == QProcess::Running
-            ? QStringLiteral("the FTP server did not report its port within 10 s")
-            : QStringLiteral("the FTP server ended at start (exit code %1)").arg(m_process.exitCode());
-        stop();
-        return false;
-    }
-    return true;
+    const auto reportsPort = [this](const QString& line) {
+        if (!line.startsWith(QLatin1String("PORT ")))
+            return false;
+        m_port = quint16(line.mid(5).toUInt());
+        return true;
+    };
+    return m_server.start(QStringLiteral(FTPSERVER_PYTHON), arguments, reportsPort);
 }
 
 void FtpTestServer::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
+    m_server.stop();
 }
 
 bool FtpTestServer::waitForCommand(const QString& prefix, int timeoutMs)
@@ -88,16 +69,10 @@ bool FtpTestServer::waitForCommand(const QString& prefix, int timeoutMs)
     return QTest::qWaitFor(received, timeoutMs);
 }
 
-void FtpTestServer::readOutput()
+void FtpTestServer::serverLineReceived(const QString& line)
 {
-    while (m_process.canReadLine()) {
-        QString line = QString::fromUtf8(m_process.readLine());
-        line.chop(1); // the newline; a command keeps its own blanks
-        if (m_port == 0 && line.startsWith(QLatin1String("PORT "))) {
-            m_port = quint16(line.mid(5).toUInt());
-        } else if (line.startsWith(QLatin1String("CMD "))) {
-            m_commands << line.mid(4);
-            emit commandReceived(m_commands.last());
-        }
-    }
+    if (!line.startsWith(QLatin1String("CMD ")))
+        return;
+    m_commands << line.mid(4);
+    emit commandReceived(m_commands.last());
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "fixtureprocess.h"
+
 #include <QObject>
-#include <QProcess>
 #include <QStringList>
 
 // A real FTP server for tests: pyftpdlib (ftpserver.py) on 127.0.0.1 with one
@@ -28,7 +29,7 @@ public:
     quint16 port() const { return m_port; }
     QString user() const { return m_user; }
     QString password() const { return m_password; }
-    QString errorString() const { return m_errorString; }
+    QString errorString() const { return m_server.errorString(); }
 
     // Command lines received so far, in order ("USER tester", "PASS ****", "RETR a.txt").
     QStringList commands() const { return m_commands; }
@@ -39,14 +40,13 @@ signals:
     void commandReceived(const QString& command);
 
 private:
-    void readOutput();
+    void serverLineReceived(const QString& line);
 
-    QProcess m_process;
+    FixtureProcess m_server{QStringLiteral("the FTP server")};
     QString m_user = QStringLiteral("tester");
     QString m_password = QStringLiteral("secret");
     quint16 m_requestedPort = 0;
     quint16 m_port = 0;
     QStringList m_modes;
     QStringList m_commands;
-    QString m_errorString;
 };

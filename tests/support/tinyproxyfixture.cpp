@@ -1,13 +1,6 @@
 #include "tinyproxyfixture.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
-
-namespace {
-
-const int startTimeoutMs = 10000;
-
-} // namespace
 
 TinyProxyFixture::~TinyProxyFixture()
 {
@@ -35,29 +28,18 @@ bool TinyProxyFixture::start(quint16 port)
                      .toUtf8());
     config.close();
 
-    m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(QStringLiteral(TINYPROXY_PROGRAM), {QStringLiteral("-d"), QStringLiteral("-c"), configPath});
-    QByteArray log;
-    const QDeadlineTimer deadline(startTimeoutMs);
-    while (!log.contains("Accepting connections")) {
-        if (m_process.state() == QProcess::NotRunning || deadline.hasExpired()
-            || !m_process.waitForReadyRead(int(deadline.remainingTime()))) {
-            m_errorString = QStringLiteral("tinyproxy did not start: ") + QString::fromUtf8(log + m_process.readAll());
-            stop();
-            return false;
-        }
-        log += m_process.readAll();
+    // Its log, on whichever channel it writes, goes into the error string.
+    m_proxy.process().setProcessChannelMode(QProcess::MergedChannels);
+    const auto accepts = [](const QString& line) { return line.contains(QLatin1String("Accepting connections")); };
+    if (!m_proxy.start(QStringLiteral(TINYPROXY_PROGRAM), {QStringLiteral("-d"), QStringLiteral("-c"), configPath},
+                       accepts)) {
+        m_errorString = m_proxy.errorString();
+        return false;
     }
     return true;
 }
 
 void TinyProxyFixture::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
-        return;
-    m_process.terminate();
-    if (!m_process.waitForFinished(5000)) {
-        m_process.kill();
-        m_process.waitForFinished();
-    }
+    m_proxy.stop();
 }

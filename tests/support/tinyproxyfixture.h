@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QProcess>
+#include "fixtureprocess.h"
+
 #include <QString>
 #include <QTemporaryDir>
 
@@ -23,6 +24,6 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    QProcess m_process;
+    FixtureProcess m_proxy{QStringLiteral("tinyproxy")};
     QString m_errorString;
 };

@@ -1,4 +1,5 @@
 #include "ftptestserver.h"
+#include "testfiles.h"
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
@@ -56,20 +57,6 @@ QByteArray readToEnd(QTcpSocket& socket)
     while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
         received += socket.readAll();
     return received + socket.readAll();
-}
-
-QByteArray pattern(int size)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char(i * 7 + i / 251);
-    return bytes;
-}
-
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
 } // namespace

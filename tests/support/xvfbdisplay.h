@@ -1,7 +1,8 @@
 #pragma once
 
+#include "fixtureprocess.h"
+
 #include <QObject>
-#include <QProcess>
 #include <QProcessEnvironment>
 
 // A private X server (Xvfb, 1280x1024x24, no TCP) on a free display, for
@@ -21,10 +22,9 @@ public:
     QString display() const { return m_display; } // ":N"
     // The test's environment with DISPLAY set and the xcb platform, for child processes.
     QProcessEnvironment processEnvironment() const;
-    QString errorString() const { return m_errorString; }
+    QString errorString() const { return m_xvfb.errorString(); }
 
 private:
-    QProcess m_process;
+    FixtureProcess m_xvfb;
     QString m_display;
-    QString m_errorString;
 };

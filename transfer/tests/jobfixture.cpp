@@ -3,7 +3,6 @@
 #include "copyftptolocal.h"
 
 #include <QDirIterator>
-#include <QFile>
 #include <QFileInfo>
 #include <QTextEdit>
 #include <QtTest>
@@ -42,18 +41,6 @@ QStringList logLines(const QTextEdit &log)
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
-bool writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 QStringList treeOf(const QString &dir)
 {
     QStringList entries;
@@ -66,12 +53,4 @@ QStringList treeOf(const QString &dir)
     }
     entries.sort();
     return entries;
-}
-
-QByteArray pattern(int size, int seed)
-{
-    QByteArray bytes(size, Qt::Uninitialized);
-    for (int i = 0; i < size; ++i)
-        bytes[i] = char(i * 7 + i / 251 + seed);
-    return bytes;
 }

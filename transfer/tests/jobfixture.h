@@ -29,9 +29,5 @@ public:
 
 // The log view's lines as plain text.
 QStringList logLines(const QTextEdit &log);
-bool writeFile(const QString &path, const QByteArray &bytes);
-QByteArray readFile(const QString &path);
 // Every entry below dir, relative, sorted, directories with a trailing "/".
 QStringList treeOf(const QString &dir);
-// Bytes that differ from position to position, so a shifted copy shows.
-QByteArray pattern(int size, int seed = 0);

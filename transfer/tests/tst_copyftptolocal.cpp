@@ -1,13 +1,14 @@
 // The download job against a real FTP server: plan, transfer, questions,
 // failures, cancel, unpacking and hostile listings.
 #include "copyftptolocal.h"
+#include "compressedfile.h"
 #include "ftptestserver.h"
 #include "jobfixture.h"
 #include "modalboxanswerer.h"
 #include "oftp.h"
 #include "progressscale.h"
+#include "testfiles.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QLCDNumber>
@@ -75,14 +76,6 @@ QByteArray listLine(char type, qint64 size, const QByteArray &name)
 {
     return QByteArray(1, type) + "rw-r--r--   1 owner    group    " + QByteArray::number(size) + " Jan 05 12:00 "
            + name + "\r\n";
-}
-
-QByteArray compressed(const QByteArray &plain)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << "_FILE_COMPRESSED_";
-    return bytes + qCompress(plain);
 }
 
 // What a line looks like in the log view: the rich text drops a blank that
@@ -558,7 +551,7 @@ void TestCopyFtpToLocal::unpacking_data()
     QTest::addColumn<QByteArray>("localContent");
 
     const QByteArray plain = QByteArray("line of the report\n").repeated(200);
-    const QByteArray packed = compressed(plain);
+    const QByteArray packed = compressedFile(plain);
     QByteArray bad = packed;
     bad.replace(40, 6, "broken");
     QTest::newRow(".cpr unpacked") << "report.pdf.cpr" << packed << true << "report.pdf" << plain;

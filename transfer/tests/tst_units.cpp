@@ -1,13 +1,13 @@
 // Pure pieces of the transfer engine: line ends, progress scaling, listing
 // names, unpacking and file times.
+#include "compressedfile.h"
 #include "copyftptolocal.h"
 #include "entryname.h"
 #include "fileunpacker.h"
 #include "lineendconverter.h"
 #include "progressscale.h"
+#include "testfiles.h"
 
-#include <QDataStream>
-#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -15,27 +15,6 @@
 #include <limits>
 
 namespace {
-
-QByteArray compressedFile(const QByteArray &plain)
-{
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream << "_FILE_COMPRESSED_";
-    return bytes + qCompress(plain);
-}
-
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(bytes), qint64(bytes.size()));
-}
-
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
 
 } // namespace
 
@@ -180,7 +159,7 @@ void TestUnits::unpack()
 
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
-    writeFile(path, content);
+    QVERIFY(writeFile(path, content));
     QCOMPARE(unpackCompressedFile(path), dir.filePath(resultName));
     QCOMPARE(readFile(dir.filePath(resultName)), resultContent);
     QCOMPARE(QFileInfo::exists(path), originalRemains || path == dir.filePath(resultName));
@@ -192,7 +171,7 @@ void TestUnits::unpackKeepsDownloadWhenTargetCannotBeWritten()
     QTemporaryDir dir;
     const QByteArray packed = compressedFile("data");
     const QString path = dir.filePath("blocked.cpr");
-    writeFile(path, packed);
+    QVERIFY(writeFile(path, packed));
     QVERIFY(QDir(dir.path()).mkdir("blocked")); // a directory holds the target name
     QCOMPARE(unpackCompressedFile(path), path);
     QCOMPARE(readFile(path), packed);
@@ -214,7 +193,7 @@ void TestUnits::lastModified()
     QFETCH(QDateTime, remote);
     QTemporaryDir dir;
     const QString path = dir.filePath(name);
-    writeFile(path, "x");
+    QVERIFY(writeFile(path, "x"));
     const QDateTime accessedBefore = QFileInfo(path).lastRead();
 
     CopyFtpToLocal::setLastModified(path, remote);
