@@ -709,6 +709,7 @@ void TestCopyFtpToLocal::connectionLostWithManyFilesLeft()
     // The server drops the connection during the first of many files: every
     // later transfer fails at once, and the job still ends normally.
     Sandbox box;
+    QDir().mkpath(box.remote("d"));
     QVERIFY(writeFile(box.remote("first.bin"), pattern(100000)));
     QByteArray lines = listLine('-', 100000, "first.bin");
     const int left = 20000;
@@ -716,10 +717,10 @@ void TestCopyFtpToLocal::connectionLostWithManyFilesLeft()
         lines += listLine('-', 1, "f" + QByteArray::number(i));
     const QString listing = box.dir.filePath("listing");
     QVERIFY(writeFile(listing, lines));
-    auto server = startServer(box.root, {"listing:/pub/d=" + listing, "file:/pub/d/first.bin=" + box.remote("first.bin"),
+    auto server = startServer(box.root, {"listing:/pub/d=" + listing,
+                                         "file:/pub/d/first.bin=" + box.remote("first.bin"),
                                          "drop-during-retr:/pub/d/first.bin"});
     QVERIFY(server);
-    QDir().mkpath(box.remote("d"));
 
     auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"d"}, box.local, nullptr, nullptr, nullptr,
                                    nullptr, nullptr, nullptr);
