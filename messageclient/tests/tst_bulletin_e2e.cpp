@@ -2,11 +2,11 @@
 // private X server.
 
 #include "ftptestserver.h"
+#include "testfiles.h"
 #include "xvfbdisplay.h"
 
 #include <QDate>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QRect>
@@ -25,22 +25,6 @@ struct WindowInfo
     bool viewable = false;
     QRect geometry;
 };
-
-QStringList allEntries(const QString &root)
-{
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << QDir(root).relativeFilePath(it.next());
-    entries.sort();
-    return entries;
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
-}
 
 QString today()
 {
@@ -168,7 +152,7 @@ void TestBulletinE2e::messageShown_data()
                              "[QUARNELO][" + today().toLatin1() + "][3]Rechts in der Mitte[END]\n";
     const QByteArray update = "[mac][2.05]Neue Version 2.05 ist bereit.[END]\n";
     const QString counter = "install/messages/temp[%1][" + today() + "]";
-    const QStringList installed{"install", "install/messages"};
+    const QStringList installed{"install/", "install/messages/"};
 
     QTest::newRow("standard: update notice bottom right")
         << "standard" << update << "bottom right" << installed;
@@ -208,7 +192,7 @@ void TestBulletinE2e::messageShown()
 
     QVERIFY(m_server->commands().contains(QStringLiteral("USER tester")));
     QVERIFY(m_server->commands().contains(QStringLiteral("RETR /mirn_messages.txt")));
-    QCOMPARE(allEntries(m_root->path()), entries); // message file deleted, nothing outside messages/
+    QCOMPARE(treeOf(m_root->path()), entries); // message file deleted, nothing outside messages/
 
     // The second click ends the program about 0.6 s later.
     clickTwice(g.center());
@@ -251,10 +235,10 @@ void TestBulletinE2e::endsAtOnce()
     QVERIFY(m_bulletin.waitForFinished(finishTimeoutMs));
     QCOMPARE(m_bulletin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_bulletin.exitCode(), 0);
-    QStringList expected{"install", "install/messages"};
+    QStringList expected{"install/", "install/messages/"};
     if (countersKept)
         expected << counter;
-    QCOMPARE(allEntries(m_root->path()), expected);
+    QCOMPARE(treeOf(m_root->path()), expected);
 }
 
 QTEST_GUILESS_MAIN(TestBulletinE2e)

@@ -1,5 +1,6 @@
 #include "messageplacement.h"
 #include "messagescreen.h"
+#include "testfiles.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -33,12 +34,6 @@ QList<int> runningTimers()
     }
     std::sort(intervals.begin(), intervals.end());
     return intervals;
-}
-
-bool writeFile(const QString &path, const QByteArray &content)
-{
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(content) == content.size();
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #include "messageselector.h"
+#include "testfiles.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -35,16 +35,6 @@ Counters readCounters(const QString &dir)
     return counters;
 }
 
-// Everything below root, to see that nothing was written outside messages/.
-QStringList allEntries(const QString &root)
-{
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries << QDir(root).relativeFilePath(it.next());
-    entries.sort();
-    return entries;
-}
 
 } // namespace
 
@@ -238,11 +228,11 @@ void TestMessageSelector::selection()
     QCOMPARE(selected.nothingToShow, nothingToShow);
     QCOMPARE(readCounters(messagesDir), countersAfter);
     // Nothing appears anywhere but as a counter in messages/.
-    QStringList expectedEntries{"messages"};
+    QStringList expectedEntries{"messages/"};
     for (const QString &counter : countersAfter)
         expectedEntries << "messages/" + counter.left(counter.indexOf(QLatin1Char('=')));
     expectedEntries.sort();
-    QCOMPARE(allEntries(root.path()), expectedEntries);
+    QCOMPARE(treeOf(root.path()), expectedEntries);
 }
 
 void TestMessageSelector::showLimitOverFourRuns()
@@ -288,14 +278,14 @@ void TestMessageSelector::counterNamesStayInFolder()
     const QString messagesDir = root.path() + QStringLiteral("/install/messages/");
     QVERIFY(QDir().mkpath(messagesDir + QStringLiteral("temp[info_abc][..")));
     QVERIFY(QDir().mkpath(messagesDir + QStringLiteral("temp[info_")));
-    const QStringList before = allEntries(root.path());
+    const QStringList before = treeOf(root.path());
 
     const MessageSelector selector(messagesDir, newYear);
     selector.removeStaleCounters(file);
     const SelectedMessage selected = selector.select(file, {type, "", "", "", "", {}});
 
     QCOMPARE(selected.text, QStringLiteral("text"));
-    QCOMPARE(allEntries(root.path()), before);
+    QCOMPARE(treeOf(root.path()), before);
 }
 
 void TestMessageSelector::blocks_data()

@@ -1,5 +1,7 @@
 #include "testfiles.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 bool writeFile(const QString& path, const QByteArray& bytes)
@@ -12,6 +14,20 @@ QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QStringList treeOf(const QString& dir)
+{
+    QStringList entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    const QDir base(dir);
+    while (it.hasNext()) {
+        it.next();
+        entries << base.relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
+    }
+    entries.sort();
+    return entries;
 }
 
 QByteArray pattern(int size, int seed)

@@ -2,7 +2,6 @@
 
 #include "copyftptolocal.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QTextEdit>
 #include <QtTest>
@@ -41,16 +40,3 @@ QStringList logLines(const QTextEdit &log)
     return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
 }
 
-QStringList treeOf(const QString &dir)
-{
-    QStringList entries;
-    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    const QDir base(dir);
-    while (it.hasNext()) {
-        it.next();
-        entries << base.relativeFilePath(it.filePath()) + (it.fileInfo().isDir() ? QStringLiteral("/") : QString());
-    }
-    entries.sort();
-    return entries;
-}

@@ -29,5 +29,3 @@ public:
 
 // The log view's lines as plain text.
 QStringList logLines(const QTextEdit &log);
-// Every entry below dir, relative, sorted, directories with a trailing "/".
-QStringList treeOf(const QString &dir);
