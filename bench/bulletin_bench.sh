@@ -11,10 +11,10 @@ runs=${1:-20}
 build=${BUILD_DIR:-build}
 cmake -S . -B "$build" >/dev/null
 cmake --build "$build" --target bulletin_e2e -j "$(nproc)" >/dev/null
-cmake -S bench/bulletin_floor -B "$build/bulletin-floor" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build/bulletin-floor" -j "$(nproc)" >/dev/null
+cmake -S bench/floor -B "$build/bench-floor" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build/bench-floor" -j "$(nproc)" >/dev/null
 bulletin="$build/messageclient/bulletin_e2e"
-floor="$build/bulletin-floor/labelfloor"
+floor="$build/bench-floor/labelfloor"
 
 source tests/support/message-server.sh
 source tests/support/xvfb.sh
