@@ -22,7 +22,10 @@ inline FuzzStream fuzzStream(const uint8_t *data, size_t size)
     static const int pieceSizes[8] = {1, 2, 3, 7, 16, 100, 1460, 65536};
     static const int repeats[4] = {1, 1, 4, 80};
     const uint8_t head = data[0];
-    return {fuzzBytes(data + 1, size - 1).repeated(repeats[(head >> 3) & 3]), pieceSizes[head & 7]};
+    const int repeat = repeats[(head >> 3) & 3];
+    // A long stream in tiny pieces would spend the time on copying alone.
+    const int pieceSize = repeat > 4 ? qMax(100, pieceSizes[head & 7]) : pieceSizes[head & 7];
+    return {fuzzBytes(data + 1, size - 1).repeated(repeat), pieceSize};
 }
 
 // What a line buffer made of a stream.

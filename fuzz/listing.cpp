@@ -14,9 +14,12 @@ const QDate today(2026, 12, 17);
 
 void checkEntry(const QByteArray &line)
 {
+    // As the listing reaches the parser in the client.
     const UrlInfo info = parseListLine(QString::fromUtf8(line), today);
     if (!info.isValid())
         return;
+    // A NUL cannot stand in a name: such a line is no entry.
+    FUZZ_CHECK(!line.contains('\0'));
     const QString name = info.name();
     FUZZ_CHECK(!name.isEmpty());
     FUZZ_CHECK(!name.contains(QChar(0)));

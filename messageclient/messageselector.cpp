@@ -45,10 +45,11 @@ bool isDatedType(const QString &type)
 }
 
 // A counter name part from the command line or the message file must not
-// lead out of the messages folder.
+// lead out of the messages folder, nor cut the file name short (a NUL ends
+// it in the file system).
 bool isSafeNamePart(const QString &part)
 {
-    return !part.contains(QLatin1Char('/')) && !part.contains(QLatin1Char('\\'))
+    return !part.contains(QLatin1Char('/')) && !part.contains(QLatin1Char('\\')) && !part.contains(QChar(0))
         && part != QLatin1String(".") && part != QLatin1String("..");
 }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets in build-fuzz/ and runs each for SECONDS (default 60) on its seeds
-# in fuzz/corpus/<target>/. Fails on any crash, sanitizer report, broken rule, time-out or
+# in fuzz/corpus/<target>/, with the words of fuzz/<target>.dict. Fails on any crash, sanitizer report, broken rule, time-out or
 # out-of-memory, and names the input that shows it.
 #   scripts/fuzz.sh [SECONDS]
 #   FUZZ_JOBS=N   targets run at the same time (default: one per core, at most 3)
@@ -31,9 +31,10 @@ run_target() {
     local name=$1 work=$build/runs/$1
     rm -rf "$work/artifacts" "$work/tmp" "$work/log" "$work/status"
     mkdir -p "$work/corpus" "$work/artifacts" "$work/tmp"
-    local status=0
+    local status=0 options=()
+    [ -f "fuzz/$name.dict" ] && options+=(-dict="fuzz/$name.dict")
     TMPDIR=$PWD/$work/tmp "$build/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=5 -rss_limit_mb=2048 \
-        -print_final_stats=1 -artifact_prefix="$work/artifacts/" "$work/corpus" "fuzz/corpus/$name" \
+        -print_final_stats=1 -artifact_prefix="$work/artifacts/" "${options[@]}" "$work/corpus" "fuzz/corpus/$name" \
         >"$work/log" 2>&1 || status=$?
     echo "$status" >"$work/status"
 }

@@ -160,6 +160,11 @@ void TestMessageSelector::selection_data()
     QTest::newRow("first day '..': shown, no counter")
         << "info_abc" << "" << "" << noFields << "[INFO_ABC][..][1]text[END]" << newYear << none << "text"
         << "info_abc" << none << false;
+    // A NUL would cut the file name short: the counter written would not be the notice's.
+    QTest::newRow("first day with a NUL: shown, no counter")
+        << "info_abc" << "" << "" << noFields
+        << QStringLiteral("[INFO_ABC][2008") + QChar(0) + QStringLiteral("0101][1]text[END]") << newYear << none
+        << "text" << "info_abc" << none << false;
     QTest::newRow("type with a slash: shown, no counter")
         << "info_a/b" << "" << "" << noFields << "[INFO_A/B][20080101][1]text[END]" << newYear << none << "text"
         << "info_a/b" << none << false;
