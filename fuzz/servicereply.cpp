@@ -39,9 +39,9 @@ void checkCuts(const QString &text)
     const QString end = text.mid(3, 2);
     const QString piece = ReplyRules::piece(text, start, end);
     FUZZ_CHECK(isSubstring(piece, text));
-    // Unless the end marker stands where the start marker does, which leaves nothing.
-    if (text.indexOf(start) >= 0 && text.indexOf(end) != text.indexOf(start))
-        FUZZ_CHECK(piece.startsWith(start));
+    // From the start marker on; an end marker inside it leaves a part of it.
+    if (text.contains(start))
+        FUZZ_CHECK(piece.startsWith(start) || start.startsWith(piece));
     FUZZ_CHECK(isSubstring(ReplyRules::markerCut(text, start, end), text));
     const QString attribute = ReplyRules::attributeCut(text, end);
     FUZZ_CHECK(isSubstring(attribute, text) && !attribute.contains(QLatin1Char('"')));
