@@ -66,7 +66,7 @@ void MessageScreen::setText(const QString &messageFile)
 
 void MessageScreen::showMessage()
 {
-    QFile file(messagesDir() + messageFileName);
+    QFile file(messageFile());
     QString text;
     const bool received = file.open(QIODevice::ReadOnly);
     if (received) {
@@ -144,6 +144,11 @@ void MessageScreen::present(const QString &messageFile)
     setGeometry(x(), y(), MessagePlacement::windowWidth, MessagePlacement::windowHeight(metrics, selected.text));
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     move(MessagePlacement::position(type, screen, size()));
+}
+
+QString MessageScreen::messageFile() const
+{
+    return messagesDir() + messageFileName;
 }
 
 QString MessageScreen::messagesDir() const

@@ -25,6 +25,9 @@ public:
     void setUserData(QStringList fields);   // fill the user placeholders
     void setUploadData(QStringList fields); // kept; nothing reads them
 
+    // Where the downloaded message file lies: path + "messages/".
+    QString messageFile() const;
+
     // The connection main logged in with; not owned.
     OFtp *ftp = nullptr;
 
