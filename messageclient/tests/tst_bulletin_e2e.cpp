@@ -216,13 +216,17 @@ void TestBulletinE2e::endsAtOnce_data()
     QTest::addColumn<QString>("serverPassword");
     QTest::addColumn<bool>("serverRuns");
     QTest::addColumn<bool>("countersKept");
+    QTest::addColumn<qint64>("grownTo"); // the served file made sparse to this size; 0: as written
 
     const QByteArray notice = "[INFO_ABC][20080101][3]Hallo, dies ist eine lange Nachricht.[END]";
-    QTest::newRow("blank message file") << QByteArray(" \r\n\t\n") << QStringList{} << "secret" << true << false;
-    QTest::newRow("refused login") << notice << QStringList{} << "other" << true << true;
-    QTest::newRow("unreachable server") << notice << QStringList{} << "secret" << false << true;
+    QTest::newRow("blank message file")
+        << QByteArray(" \r\n\t\n") << QStringList{} << "secret" << true << false << qint64(0);
+    QTest::newRow("refused login") << notice << QStringList{} << "other" << true << true << qint64(0);
+    QTest::newRow("unreachable server") << notice << QStringList{} << "secret" << false << true << qint64(0);
     QTest::newRow("short download shows nothing")
-        << notice << QStringList{"short:/mirn_messages.txt=12"} << "secret" << true << true;
+        << notice << QStringList{"short:/mirn_messages.txt=12"} << "secret" << true << true << qint64(0);
+    QTest::newRow("message file over 8 MiB is not read")
+        << notice << QStringList{} << "secret" << true << true << qint64(8388609);
 }
 
 void TestBulletinE2e::endsAtOnce()
@@ -232,11 +236,14 @@ void TestBulletinE2e::endsAtOnce()
     QFETCH(QString, serverPassword);
     QFETCH(bool, serverRuns);
     QFETCH(bool, countersKept);
+    QFETCH(qint64, grownTo);
 
     const QString counter = QStringLiteral("install/messages/temp[info_abc][20080101]");
     QVERIFY(writeFile(m_root->filePath(counter), "1"));
     if (serverRuns)
         QVERIFY(startServer(file, modes, serverPassword));
+    if (grownTo > 0)
+        QVERIFY(QFile::resize(m_serverRoot->filePath(QStringLiteral("mirn_messages.txt")), grownTo));
 
     // With a fallback text, a message that got through would keep the window open.
     startBulletin(QStringLiteral("info_abc"), QStringLiteral("2.04"), QStringLiteral("Fallback"));

@@ -150,20 +150,26 @@ void TestMessageScreen::showMessage_data()
 {
     QTest::addColumn<bool>("fileArrived");
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("counterKept");
+    QTest::addColumn<qint64>("grownTo"); // sparse, with NUL bytes after the content; 0: as written
+    QTest::addColumn<QByteArray>("counterAfter");
     QTest::addColumn<QString>("shown");
 
     const QByteArray notice = "[INFO_ABC][20080101][3]Hallo[END]";
-    QTest::newRow("message file read and deleted") << true << notice << true << "Hallo";
-    QTest::newRow("blank file cleans up the counters") << true << QByteArray(" \n\r\n") << false << "";
-    QTest::newRow("no file: counters stay") << false << QByteArray() << true << "";
+    QTest::newRow("message file read and deleted") << true << notice << qint64(0) << QByteArray("2") << "Hallo";
+    QTest::newRow("blank file cleans up the counters")
+        << true << QByteArray(" \n\r\n") << qint64(0) << QByteArray("<missing>") << "";
+    QTest::newRow("no file: counters stay") << false << QByteArray() << qint64(0) << QByteArray("1") << "";
+    QTest::newRow("8 MiB file read") << true << notice << qint64(8388608) << QByteArray("2") << "Hallo";
+    QTest::newRow("file over 8 MiB not read, deleted, counters stay")
+        << true << notice << qint64(8388609) << QByteArray("1") << "";
 }
 
 void TestMessageScreen::showMessage()
 {
     QFETCH(bool, fileArrived);
     QFETCH(QByteArray, content);
-    QFETCH(bool, counterKept);
+    QFETCH(qint64, grownTo);
+    QFETCH(QByteArray, counterAfter);
     QFETCH(QString, shown);
 
     const QString messageFile = m_path + QStringLiteral("messages/mirn_messages.txt");
@@ -171,6 +177,8 @@ void TestMessageScreen::showMessage()
     QVERIFY(writeFile(counter, "1"));
     if (fileArrived)
         QVERIFY(writeFile(messageFile, content));
+    if (grownTo > 0)
+        QVERIFY(QFile::resize(messageFile, grownTo));
 
     MessageScreen screen(testSettings);
     screen.setType(QStringLiteral("info_abc"));
@@ -179,7 +187,7 @@ void TestMessageScreen::showMessage()
 
     QCOMPARE(screen.text(), shown);
     QVERIFY(!QFile::exists(messageFile));
-    QCOMPARE(QFile::exists(counter), counterKept);
+    QCOMPARE(readFile(counter), counterAfter);
     QVERIFY(screen.isVisible());
 }
 
@@ -221,11 +229,24 @@ void TestMessageScreen::nothingToShowEndsEventLoop_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("fileArrived");
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("grownTo"); // sparse; 0: as written
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("shown");
 
-    QTest::newRow("no message file") << "standard" << false << QByteArray();
-    QTest::newRow("blank message file") << "standard" << true << QByteArray(" \r\n\t");
-    QTest::newRow("no newer version, no fallback") << "standard" << true << QByteArray("[mac][2.04]alt[END]");
-    QTest::newRow("unknown type, no fallback") << "foo" << true << QByteArray("[mac][9]neu[END]");
+    const QByteArray update = "[mac][9]neu[END]";
+    QTest::newRow("no message file") << "standard" << false << QByteArray() << qint64(0) << "" << "";
+    QTest::newRow("blank message file") << "standard" << true << QByteArray(" \r\n\t") << qint64(0) << "" << "";
+    QTest::newRow("no newer version, no fallback")
+        << "standard" << true << QByteArray("[mac][2.04]alt[END]") << qint64(0) << "" << "";
+    QTest::newRow("unknown type, no fallback") << "foo" << true << update << qint64(0) << "" << "";
+    QTest::newRow("message file over 8 MiB") << "standard" << true << update << qint64(8388609) << "" << "";
+    // The fallback is shown, and the quit asked for by the missing message ends the run.
+    QTest::newRow("no message file: fallback, then the end")
+        << "standard" << false << QByteArray() << qint64(0) << "Kein Update" << "Kein Update";
+    QTest::newRow("blank message file: fallback, then the end")
+        << "standard" << true << QByteArray(" \r\n\t") << qint64(0) << "Kein Update" << "Kein Update";
+    QTest::newRow("message file over 8 MiB: fallback, then the end")
+        << "standard" << true << update << qint64(8388609) << "Kein Update" << "Kein Update";
 }
 
 void TestMessageScreen::nothingToShowEndsEventLoop()
@@ -233,18 +254,27 @@ void TestMessageScreen::nothingToShowEndsEventLoop()
     QFETCH(QString, type);
     QFETCH(bool, fileArrived);
     QFETCH(QByteArray, content);
+    QFETCH(qint64, grownTo);
+    QFETCH(QString, fallback);
+    QFETCH(QString, shown);
 
+    const QString messageFile = m_path + QStringLiteral("messages/mirn_messages.txt");
     if (fileArrived)
-        QVERIFY(writeFile(m_path + QStringLiteral("messages/mirn_messages.txt"), content));
+        QVERIFY(writeFile(messageFile, content));
+    if (grownTo > 0)
+        QVERIFY(QFile::resize(messageFile, grownTo));
     MessageScreen screen(testSettings);
     screen.setType(type);
     screen.setPath(m_path);
     screen.setVersion(QStringLiteral("2.04"));
+    screen.setNoUpdateMessage(fallback);
 
     QTimer::singleShot(0, &screen, &MessageScreen::showMessage);
     QTimer::singleShot(10000, &screen, [] { QCoreApplication::exit(1); }); // still running: fail, do not hang
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(screen.isVisible()); // shown all the same, as the loop ends after it
+    QCOMPARE(screen.text(), shown);
+    QVERIFY(!QFile::exists(messageFile));
 }
 
 void TestMessageScreen::closeEndsEventLoop()
