@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
 
 namespace {
@@ -62,8 +63,14 @@ MessageSelector::MessageSelector(const QString &messagesDir, const QDate &today)
 
 void MessageSelector::removeStaleCounters(const QString &receivedText) const
 {
-    const QStringList entries = QDir(m_messagesDir).entryList({counterPrefix + QLatin1Char('*')});
+    // Names are compared here, case-sensitively: Qt 5's name filters ignore
+    // case, and "temp*" would also take "Template.txt". Only the form this
+    // program writes is a counter.
+    const QString counterStart = counterPrefix + QLatin1Char('[');
+    const QStringList entries = QDir(m_messagesDir).entryList();
     for (const QString &entry : entries) {
+        if (!entry.startsWith(counterStart))
+            continue;
         // temp[info_abc][20080101] stays while the text holds [INFO_ABC][20080101]
         if (!receivedText.contains(entry.mid(counterPrefix.size()).toUpper()))
             QFile::remove(m_messagesDir + entry);
@@ -162,9 +169,16 @@ void MessageSelector::writeCount(const QString &counterPath, int count)
 {
     if (counterPath.isEmpty())
         return;
-    QFile file(counterPath);
-    if (file.open(QIODevice::WriteOnly))
-        QTextStream(&file) << QString::number(count);
+    // Replaced whole or not at all: a write that fails keeps the old count.
+    QSaveFile file(counterPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QTextStream(&file) << QString::number(count);
+    // The file buffers what it is given: a write that fails shows only when
+    // it is flushed, and commit() does not look at that failure.
+    if (!file.flush())
+        file.cancelWriting();
+    file.commit();
 }
 
 QString MessageSelector::fillPlaceholders(QString text, const QString &type, const MessageSettings &settings)

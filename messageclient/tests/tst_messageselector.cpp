@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 // Show counters are given and compared as "name=content", sorted by name.
 using Counters = QStringList;
 Q_DECLARE_METATYPE(Counters)
@@ -35,6 +38,33 @@ Counters readCounters(const QString &dir)
     return counters;
 }
 
+// While it lives, every write that would make a file larger fails (EFBIG),
+// as on a full disk. The signal the kernel sends with it is ignored.
+class NoFileGrowth
+{
+public:
+    NoFileGrowth()
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_oldLimit);
+        rlimit none = m_oldLimit;
+        none.rlim_cur = 0;
+        m_set = setrlimit(RLIMIT_FSIZE, &none) == 0;
+    }
+    ~NoFileGrowth()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_oldLimit);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    NoFileGrowth(const NoFileGrowth &) = delete;
+    NoFileGrowth &operator=(const NoFileGrowth &) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_oldLimit{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_set = false;
+};
 
 } // namespace
 
@@ -46,6 +76,8 @@ private slots:
     void selection_data();
     void selection();
     void showLimitOverFourRuns();
+    void cleanUpTakesOnlyCounters();
+    void failedCounterWriteKeepsOldCount();
     void counterNamesStayInFolder_data();
     void counterNamesStayInFolder();
     void blocks_data();
@@ -256,6 +288,40 @@ void TestMessageSelector::showLimitOverFourRuns()
         QCOMPARE(selector.select(file, settings).text, shown.at(run));
         QCOMPARE(readCounters(messagesDir), countersAfterRun.at(run));
     }
+}
+
+void TestMessageSelector::cleanUpTakesOnlyCounters()
+{
+    QTemporaryDir root;
+    const QString messagesDir = root.path() + QStringLiteral("/messages/");
+    QVERIFY(QDir().mkpath(messagesDir + QStringLiteral("Temp")));
+    writeCounters(messagesDir, {"Template.txt=Vorlage", "TEMP.TXT=x", "TEMP[INFO_OLD][20070101]=1",
+                                "temp[info_old][20070101]=1", "temp[info_abc][20080101]=1"});
+
+    MessageSelector(messagesDir, newYear).removeStaleCounters(QStringLiteral("[INFO_ABC][20080101][3]text[END]"));
+
+    // Only the stale counter in the form this program writes goes.
+    QCOMPARE(treeOf(root.path()),
+             (QStringList{"messages/", "messages/TEMP.TXT", "messages/TEMP[INFO_OLD][20070101]", "messages/Temp/",
+                          "messages/Template.txt", "messages/temp[info_abc][20080101]"}));
+}
+
+void TestMessageSelector::failedCounterWriteKeepsOldCount()
+{
+    QTemporaryDir root;
+    const QString messagesDir = root.path() + QStringLiteral("/messages/");
+    QVERIFY(QDir().mkpath(messagesDir));
+    writeCounters(messagesDir, {"temp[info][20080101]=2"});
+    const MessageSelector selector(messagesDir, newYear);
+
+    SelectedMessage selected;
+    {
+        const NoFileGrowth fullDisk;
+        QVERIFY(fullDisk.isSet());
+        selected = selector.select(QStringLiteral("[INFO][20080101][9]text[END]"), {"info", "", "", "", "", {}});
+    }
+    QCOMPARE(selected.text, QStringLiteral("text")); // shown all the same
+    QCOMPARE(readCounters(messagesDir), Counters{"temp[info][20080101]=2"});
 }
 
 void TestMessageSelector::counterNamesStayInFolder_data()
