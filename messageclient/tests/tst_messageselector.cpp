@@ -82,6 +82,8 @@ private slots:
     void counterNamesStayInFolder();
     void blocks_data();
     void blocks();
+    void placeholders_data();
+    void placeholders();
 };
 
 void TestMessageSelector::selection_data()
@@ -372,6 +374,56 @@ void TestMessageSelector::blocks()
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
     QCOMPARE(MessageSelector::blocks(text), expected);
+}
+
+void TestMessageSelector::placeholders_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QStringList>("userData");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expected");
+
+    const QString allPlaceholders = QStringLiteral(
+        "<mirn_path>|<mirn_version>|<mirn_server>|<mirn_user_ean>|<mirn_user_zsr>|<mirn_user_name>|"
+        "<mirn_user_vorname>|<mirn_user_postf>|<mirn_user_strasse>|<mirn_user_plz>|<mirn_user_ort>");
+    QTest::newRow("all eight user fields, each its own value")
+        << "info_abc" << "/opt/mirn/" << "2.04" << "ftp.example.com"
+        << QStringList{"7601000000000", "Z123456", "Muster", "Anna", "Postfach 12", "Hauptweg 3", "8000", "Zürich"}
+        << allPlaceholders
+        << "/opt/mirn/|2.04|ftp.example.com|7601000000000|Z123456|Muster|Anna|Postfach 12|Hauptweg 3|8000|Zürich";
+    QTest::newRow("a user field that holds another placeholder appears as given")
+        << "info_abc" << "/opt/mirn/" << "2.04" << "ftp.example.com"
+        << QStringList{"<mirn_user_zsr>", "Z1", "<mirn_path>"} << "<mirn_user_ean>/<mirn_user_zsr>/<mirn_user_name>"
+        << "<mirn_user_zsr>/Z1/<mirn_path>";
+    QTest::newRow("values that hold later placeholders are not expanded again")
+        << "info_abc" << "<mirn_version><mirn_version>" << "<mirn_server><mirn_server>"
+        << "<mirn_user_ean><mirn_user_ean>" << QStringList{"<mirn_user_zsr><mirn_user_zsr>", "z"}
+        << "<mirn_path>|<mirn_version>|<mirn_server>|<mirn_user_ean>"
+        << "<mirn_version><mirn_version>|<mirn_server><mirn_server>|<mirn_user_ean><mirn_user_ean>|"
+           "<mirn_user_zsr><mirn_user_zsr>";
+    QTest::newRow("a placeholder that only forms around a replaced one stays text")
+        << "standard" << "" << "2.04" << "ftp.example.com" << QStringList{} << "<mirn_<mirn_path>version>"
+        << "<mirn_version>";
+    QTest::newRow("other angle brackets are text")
+        << "standard" << "/p/" << "1" << "host" << QStringList{} << "a < b <<mirn_server>> <mirn_server <mirn_path>>"
+        << "a < b <host> <mirn_server /p/>";
+}
+
+void TestMessageSelector::placeholders()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, path);
+    QFETCH(QString, version);
+    QFETCH(QString, server);
+    QFETCH(QStringList, userData);
+    QFETCH(QString, message);
+    QFETCH(QString, expected);
+
+    const MessageSettings settings{type, server, path, version, "", userData};
+    QCOMPARE(MessageSelector::fillPlaceholders(message, type, settings), expected);
 }
 
 QTEST_GUILESS_MAIN(TestMessageSelector)
