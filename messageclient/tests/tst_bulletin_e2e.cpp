@@ -1,6 +1,7 @@
 // bulletin_e2e against a real FTP server on port 2121, with real windows on a
 // private X server.
 
+#include "closedport.h"
 #include "ftptestserver.h"
 #include "testfiles.h"
 #include "xvfbdisplay.h"
@@ -240,8 +241,14 @@ void TestBulletinE2e::endsAtOnce()
 
     const QString counter = QStringLiteral("install/messages/temp[info_abc][20080101]");
     QVERIFY(writeFile(m_root->filePath(counter), "1"));
-    if (serverRuns)
+    // Without the server the test holds the port, so that nothing answers.
+    QScopedPointer<ClosedPort> closed;
+    if (serverRuns) {
         QVERIFY(startServer(file, modes, serverPassword));
+    } else {
+        closed.reset(new ClosedPort(BULLETIN_E2E_FTP_PORT));
+        QVERIFY2(closed->isHeld(), qPrintable(closed->errorString()));
+    }
     if (grownTo > 0)
         QVERIFY(QFile::resize(m_serverRoot->filePath(QStringLiteral("mirn_messages.txt")), grownTo));
 
