@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -94,22 +95,27 @@ void TestMessageScreen::sizeAndPlace_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("fallback");
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("placedAs");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QPoint>("position");
 
+    // The offscreen screen is 800 x 600. The window's Helvetica 10 is DejaVu
+    // Sans here: one line measures 17 pixels, each further line and each
+    // allowed line 16.
     const QString day = today();
     const QString longText = QStringLiteral(
         "Ein langer Text, der bei dreihundert Pixeln Breite mehrmals umbricht, damit die Höhe mit der Breite "
         "wächst.<br>Neue Zeile<br>noch eine<br>und die dritte<p>Absatz</p>");
-    QTest::newRow("standard") << "standard" << "[mac][9.99]" + longText + "[END]" << "" << longText << "standard";
-    QTest::newRow("info_abc") << "info_abc" << "[INFO_ABC][" + day + "][3]links[END]" << "" << "links"
-                              << "info_abc";
-    QTest::newRow("quarnelo") << "quarnelo" << "[QUARNELO][" + day + "][3]rechts[END]" << "" << "rechts"
-                              << "quarnelo";
-    QTest::newRow("info") << "info" << "[INFO][" + day + "][3]oben<br>rechts[END]" << "" << "oben<br>rechts"
-                          << "info";
-    QTest::newRow("fallback from info_ goes bottom right")
-        << "info_abc" << "[INFO_XYZ][" + day + "][3]nicht meins[END]" << "Alles aktuell" << "Alles aktuell"
-        << "standard";
+    QTest::newRow("standard: bottom right") << "standard" << "[mac][9.99]" + longText + "[END]" << "" << longText
+                                            << 81 + 4 * 16 << QPoint(490, 600 - 145 - 120);
+    QTest::newRow("info_abc: left, centred") << "info_abc" << "[INFO_ABC][" + day + "][3]links[END]" << "" << "links"
+                                             << 17 + 2 * 16 << QPoint(10, 300 - 24);
+    QTest::newRow("quarnelo: right, centred") << "quarnelo" << "[QUARNELO][" + day + "][3]rechts[END]" << ""
+                                              << "rechts" << 17 + 2 * 16 << QPoint(490, 300 - 24);
+    QTest::newRow("info: top right") << "info" << "[INFO][" + day + "][3]oben<br>rechts[END]" << ""
+                                     << "oben<br>rechts" << 17 + 2 * 16 << QPoint(490, 10);
+    QTest::newRow("fallback from info_ goes bottom right, stored trimmed")
+        << "info_abc" << "[INFO_XYZ][" + day + "][3]nicht meins[END]" << "  Alles aktuell \t\n" << "Alles aktuell"
+        << 17 + 2 * 16 << QPoint(490, 600 - 49 - 120);
 }
 
 void TestMessageScreen::sizeAndPlace()
@@ -118,9 +124,14 @@ void TestMessageScreen::sizeAndPlace()
     QFETCH(QString, file);
     QFETCH(QString, fallback);
     QFETCH(QString, shown);
-    QFETCH(QString, placedAs);
+    QFETCH(int, height);
+    QFETCH(QPoint, position);
 
     MessageScreen screen(testSettings);
+    QVERIFY2(QFontInfo(screen.font()).family() == QLatin1String("DejaVu Sans")
+                 && QFontMetrics(screen.font()).lineSpacing() == 16,
+             "the expected sizes are written for Helvetica 10 shown as DejaVu Sans, lines 16 pixels apart");
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(800, 600));
     screen.setType(type);
     screen.setPath(m_path);
     screen.setVersion(QStringLiteral("2.04"));
@@ -129,10 +140,8 @@ void TestMessageScreen::sizeAndPlace()
 
     QVERIFY(screen.isHidden());
     QCOMPARE(screen.text(), shown);
-    QCOMPARE(screen.width(), MessagePlacement::windowWidth);
-    QCOMPARE(screen.height(), MessagePlacement::windowHeight(QFontMetrics(screen.font()), shown));
-    const QSize screenSize = QGuiApplication::primaryScreen()->geometry().size();
-    QCOMPARE(screen.pos(), MessagePlacement::position(placedAs, screenSize, screen.size()));
+    QCOMPARE(screen.size(), QSize(300, height));
+    QCOMPARE(screen.pos(), position);
 }
 
 void TestMessageScreen::paintsPaleYellow()
