@@ -1,4 +1,3 @@
-#include "messageplacement.h"
 #include "messagescreen.h"
 #include "testfiles.h"
 
@@ -9,6 +8,7 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -37,6 +37,28 @@ QList<int> runningTimers()
     return intervals;
 }
 
+// Set in the environment of the child that clickTimerEndsThroughFinish starts.
+const char clickRunVariable[] = "TST_MESSAGESCREEN_CLICK_RUN";
+
+void click(MessageScreen &screen)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&screen, &press);
+}
+
+// The child: a shown window clicked twice and left to its timers. Status 0
+// only when finish() ends the process; 3 when the event loop ends otherwise.
+int clickRun(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    MessageScreen screen(testSettings);
+    screen.show();
+    click(screen);
+    click(screen);
+    QApplication::exec();
+    return 3;
+}
+
 } // namespace
 
 class TestMessageScreen : public QObject
@@ -53,6 +75,7 @@ private slots:
     void showMessage();
     void pathIsPlainPrefix();
     void clicksEndTheProgramSooner();
+    void clickTimerEndsThroughFinish();
     void nothingToShowEndsEventLoop_data();
     void nothingToShowEndsEventLoop();
     void closeEndsEventLoop();
@@ -224,13 +247,27 @@ void TestMessageScreen::clicksEndTheProgramSooner()
     // timer would end the test program.
     QList<int> expected = runningTimers();
     for (const int delayMs : {30000, 582, 294, 196, 147}) {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&screen, &press);
+        click(screen);
         expected << delayMs;
         std::sort(expected.begin(), expected.end());
         QCOMPARE(runningTimers(), expected);
     }
     // The window goes before any of them fires, and they call no one.
+}
+
+void TestMessageScreen::clickTimerEndsThroughFinish()
+{
+    // finish() ends the process it runs in, so a child of this program takes
+    // the clicks. Its second click arms 582 ms; the first one's 30 s are far.
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(clickRunVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{});
+    QVERIFY(child.waitForFinished(15000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0); // 3: the event loop ended, but not through finish()
 }
 
 void TestMessageScreen::nothingToShowEndsEventLoop_data()
@@ -295,5 +332,10 @@ void TestMessageScreen::closeEndsEventLoop()
     QCOMPARE(QCoreApplication::exec(), 0);
 }
 
-QTEST_MAIN(TestMessageScreen)
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(clickRunVariable))
+        return clickRun(argc, argv);
+    QTEST_MAIN_IMPL(TestMessageScreen)
+}
 #include "tst_messagescreen.moc"
