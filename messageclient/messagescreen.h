@@ -25,7 +25,7 @@ public:
     void setUserData(QStringList fields);   // fill the user placeholders
     void setUploadData(QStringList fields); // kept; nothing reads them
 
-    // Where the downloaded message file lies: path + "messages/".
+    // The downloaded message file: path + "messages/mirn_messages.txt".
     QString messageFile() const;
 
     // The connection main logged in with; not owned.

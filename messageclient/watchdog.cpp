@@ -17,14 +17,14 @@ Watchdog::~Watchdog()
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_disarmed = true;
     }
-    m_ended.notify_one();
+    m_disarmedChanged.notify_one();
     m_thread.join();
 }
 
 void Watchdog::run()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_ended.wait_until(lock, m_deadline, [this] { return m_disarmed; }))
+    if (m_disarmedChanged.wait_until(lock, m_deadline, [this] { return m_disarmed; }))
         return;
     // The GUI thread is still running, maybe inside the message file's
     // layout: no widget, no Qt object and no exit handler may run from here.

@@ -26,7 +26,7 @@ private:
     const QByteArray m_messageFile; // encoded up front: firing calls nothing of Qt
     const std::chrono::steady_clock::time_point m_deadline;
     std::mutex m_mutex;
-    std::condition_variable m_ended;
+    std::condition_variable m_disarmedChanged;
     bool m_disarmed = false;
     std::thread m_thread; // last: starts once everything above is set
 };
