@@ -73,18 +73,45 @@ private slots:
     void record_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("number") << QStringList{number};
+        QTest::addColumn<QString>("loggingRules");
+        QTest::addColumn<QByteArray>("qtloggingIni");
+
+        const QString noRules;
+        const QByteArray noIni;
+        QTest::newRow("number") << QStringList{number} << noRules << noIni;
         QTest::newRow("reader characters, blanks and more digits")
-            << QStringList{QStringLiteral(" ;%B") + number + QStringLiteral("99? ")};
-        QTest::newRow("further arguments ignored") << QStringList{number, QStringLiteral("x"), QString()};
+            << QStringList{QStringLiteral(" ;%B") + number + QStringLiteral("99? ")} << noRules << noIni;
+        QTest::newRow("further arguments ignored")
+            << QStringList{number, QStringLiteral("x"), QString()} << noRules << noIni;
+        QTest::newRow("debug messages off in QT_LOGGING_RULES")
+            << QStringList{number} << QStringLiteral("*.debug=false") << noIni;
+        QTest::newRow("debug messages off in the system's qtlogging.ini")
+            << QStringList{number} << noRules << QByteArray("[Rules]\n*.debug=false\n");
     }
 
-    // The record on standard output, then the end of the run with status 0.
+    // The record on standard output, then the end of the run with status 0,
+    // whatever the logging rules say.
     void record()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(QString, loggingRules);
+        QFETCH(QByteArray, qtloggingIni);
 
-        run(arguments);
+        QProcessEnvironment environment = m_display.processEnvironment();
+        environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+        if (!loggingRules.isEmpty())
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+        QTemporaryDir configDirs;
+        if (!qtloggingIni.isEmpty()) {
+            // Where distributions install it: <a config dir>/QtProject/qtlogging.ini.
+            QVERIFY(QDir(configDirs.path()).mkpath(QStringLiteral("QtProject")));
+            QFile ini(configDirs.filePath(QStringLiteral("QtProject/qtlogging.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(qtloggingIni);
+            ini.close();
+            environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), configDirs.path());
+        }
+        run(arguments, environment);
         QVERIFY(m_program->waitForFinished(15000));
         QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program->exitCode(), 0);
@@ -140,11 +167,13 @@ private slots:
     }
 
 private:
-    void run(const QStringList& arguments)
+    void run(const QStringList& arguments) { run(arguments, m_display.processEnvironment()); }
+
+    void run(const QStringList& arguments, const QProcessEnvironment& environment)
     {
         m_program = std::make_unique<QProcess>();
         m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_program->setProcessEnvironment(m_display.processEnvironment());
+        m_program->setProcessEnvironment(environment);
         m_program->start(QStringLiteral(CARDCHECK_PROGRAM), arguments);
         QVERIFY(m_program->waitForStarted());
     }
