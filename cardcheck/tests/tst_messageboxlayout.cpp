@@ -9,12 +9,21 @@ class TestMessageBoxLayout : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void buttonRowX_data();
     void buttonRowX();
     void resizePlacesVisibleButtons_data();
     void resizePlacesVisibleButtons();
     void resizeWithoutVisibleButtonsPlacesNothing();
+    void rowHoldsOnScreen_data();
+    void rowHoldsOnScreen();
 };
+
+void TestMessageBoxLayout::initTestCase()
+{
+    // The box sizes below are those of this style.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+}
 
 void TestMessageBoxLayout::buttonRowX_data()
 {
@@ -98,6 +107,47 @@ void TestMessageBoxLayout::resizeWithoutVisibleButtonsPlacesNothing()
     QCOMPARE(box.width(), 400);
     for (int i = 0; i < buttons.size(); ++i)
         QCOMPARE(buttons.at(i)->geometry(), before.at(i));
+}
+
+void TestMessageBoxLayout::rowHoldsOnScreen_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("buttonWidth");
+    QTest::addColumn<int>("boxWidth");
+    QTest::addColumn<QVector<int>>("xs");
+
+    // QMessageBox sizes itself to its contents: here to the row of buttons.
+    QTest::newRow("three, in the order Ok, Cancel, Yes") << 3 << 80 << 274 << QVector<int>{9, 97, 185};
+    QTest::newRow("two") << 2 << 80 << 188 << QVector<int>{10, 102};
+    QTest::newRow("one") << 1 << 151 << 173 << QVector<int>{11};
+}
+
+// QDialogButtonBox lays the buttons out again after the box's resizeEvent,
+// from the event loop; the row must be the one that stays on screen.
+void TestMessageBoxLayout::rowHoldsOnScreen()
+{
+    QFETCH(int, mode);
+    QFETCH(int, buttonWidth);
+    QFETCH(int, boxWidth);
+    QFETCH(QVector<int>, xs);
+    Orvo::Message box;
+    box.showButtons(mode);
+    box.setText(QStringLiteral("Text"));
+    const QList<QPushButton *> buttons = box.findChildren<QPushButton *>();
+    for (QPushButton *each : buttons)
+        each->setFixedWidth(buttonWidth);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(box.width(), boxWidth);
+    const QRect first = buttons.first()->geometry();
+    for (int i = 0; i < xs.size(); ++i) {
+        QCOMPARE(buttons.at(i)->x(), xs.at(i));
+        QCOMPARE(buttons.at(i)->y(), first.y());
+        QCOMPARE(buttons.at(i)->size(), first.size());
+    }
 }
 
 QTEST_MAIN(TestMessageBoxLayout)
