@@ -17,6 +17,30 @@ private slots:
     void resizeWithoutVisibleButtonsPlacesNothing();
     void rowHoldsOnScreen_data();
     void rowHoldsOnScreen();
+
+private:
+    // The box with buttons of one width in the given mode, shown and exposed.
+    static bool showWithButtons(Orvo::Message &box, int mode, int buttonWidth)
+    {
+        box.showButtons(mode);
+        box.setText(QStringLiteral("Text"));
+        for (QPushButton *each : box.findChildren<QPushButton *>())
+            each->setFixedWidth(buttonWidth);
+        box.show();
+        return QTest::qWaitForWindowExposed(&box);
+    }
+
+    // The first buttons at these x, each in button 0's row and of its size.
+    static void compareRow(const Orvo::Message &box, const QVector<int> &xs)
+    {
+        const QList<QPushButton *> buttons = box.findChildren<QPushButton *>();
+        const QRect first = buttons.first()->geometry();
+        for (int i = 0; i < xs.size(); ++i) {
+            QCOMPARE(buttons.at(i)->x(), xs.at(i));
+            QCOMPARE(buttons.at(i)->y(), first.y());
+            QCOMPARE(buttons.at(i)->size(), first.size());
+        }
+    }
 };
 
 void TestMessageBoxLayout::initTestCase()
@@ -70,24 +94,12 @@ void TestMessageBoxLayout::resizePlacesVisibleButtons()
     QFETCH(int, buttonWidth);
     QFETCH(QVector<int>, xs);
     Orvo::Message box;
-    box.showButtons(mode);
-    box.setText(QStringLiteral("Text"));
-    const QList<QPushButton *> buttons = box.findChildren<QPushButton *>();
-    for (QPushButton *each : buttons)
-        each->setFixedWidth(buttonWidth);
-    box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(showWithButtons(box, mode, buttonWidth));
 
     // QMessageBox fixes its own size to its contents; fix another one to resize it.
     box.setFixedSize(boxWidth, box.height());
     QCOMPARE(box.width(), boxWidth);
-
-    const QRect first = buttons.first()->geometry();
-    for (int i = 0; i < xs.size(); ++i) {
-        QCOMPARE(buttons.at(i)->x(), xs.at(i));
-        QCOMPARE(buttons.at(i)->y(), first.y());
-        QCOMPARE(buttons.at(i)->size(), first.size());
-    }
+    compareRow(box, xs);
 }
 
 void TestMessageBoxLayout::resizeWithoutVisibleButtonsPlacesNothing()
@@ -131,23 +143,12 @@ void TestMessageBoxLayout::rowHoldsOnScreen()
     QFETCH(int, boxWidth);
     QFETCH(QVector<int>, xs);
     Orvo::Message box;
-    box.showButtons(mode);
-    box.setText(QStringLiteral("Text"));
-    const QList<QPushButton *> buttons = box.findChildren<QPushButton *>();
-    for (QPushButton *each : buttons)
-        each->setFixedWidth(buttonWidth);
-    box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(showWithButtons(box, mode, buttonWidth));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
 
     QCOMPARE(box.width(), boxWidth);
-    const QRect first = buttons.first()->geometry();
-    for (int i = 0; i < xs.size(); ++i) {
-        QCOMPARE(buttons.at(i)->x(), xs.at(i));
-        QCOMPARE(buttons.at(i)->y(), first.y());
-        QCOMPARE(buttons.at(i)->size(), first.size());
-    }
+    compareRow(box, xs);
 }
 
 QTEST_MAIN(TestMessageBoxLayout)
