@@ -93,7 +93,8 @@ private slots:
         // the program on the X server and a few times the limit. (The
         // service goes quiet after 256 MiB for a program that reads on.)
         const qint64 peak = peakMemoryOfChildren();
-        QVERIFY2(peak < 10 * replySizeLimit, qPrintable(QStringLiteral("peak %1 bytes").arg(peak)));
+        if (peakMemoryTellsProgramSize)
+            QVERIFY2(peak < 10 * replySizeLimit, qPrintable(QStringLiteral("peak %1 bytes").arg(peak)));
     }
 
     void record_data()

@@ -66,7 +66,8 @@ private slots:
         QVERIFY(waitBox()->isHidden());
         QCOMPARE(debug.lines(), QStringList{QStringLiteral("\"Operation canceled\" ")});
         const qint64 growth = peakMemory() - before;
-        QVERIFY2(growth < 4 * limit, qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
+        if (peakMemoryTellsProgramSize)
+            QVERIFY2(growth < 4 * limit, qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
     }
 
 private:
