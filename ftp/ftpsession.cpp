@@ -387,7 +387,9 @@ void FtpSession::dataChannelReceived(const QByteArray &data)
 void FtpSession::emitListing(const QByteArray &line)
 {
     // Servers send file names as UTF-8 (RFC 2640); so do we in RETR.
-    const UrlInfo info = parseListLine(QString::fromUtf8(line));
+    // The whole line, NUL bytes included (fromUtf8(QByteArray) stops at the
+    // first), so that the parser sees what the server sent.
+    const UrlInfo info = parseListLine(QString::fromUtf8(line.constData(), line.size()));
     if (info.isValid())
         emit listInfo(info);
 }

@@ -21,6 +21,7 @@ private slots:
     void refusingGreetingFailsConnect();
     void realListingOverTheWire();
     void overlongListingLineFails();
+    void unnameableListingLinesGiveNoEntry();
     void lineBreakArgumentsNeverSent_data();
     void lineBreakArgumentsNeverSent();
 
@@ -141,6 +142,32 @@ void TestFtpServers::overlongListingLineFails()
     QVERIFY(recorder.waitForDone(2));
     QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
     QCOMPARE(recorder.entries().last().name(), QStringLiteral("small.txt"));
+}
+
+void TestFtpServers::unnameableListingLinesGiveNoEntry()
+{
+    QTemporaryDir dir;
+    QFile listing(dir.filePath("unnameable.list"));
+    QVERIFY(listing.open(QIODevice::WriteOnly));
+    listing.write("-rw-r--r-- 1 u g 5 Mar  4  2023 first\r\n");
+    listing.write(QByteArray("-rw-r--r-- 1 u g 5 Mar  4  2023 cut\0.txt\r\n", 42));
+    listing.write("lrwxrwxrwx 1 u g 5 Mar  4  2023  -> first\r\n");
+    listing.write("-rw-r--r-- 1 u g 5 Mar  4  2023 after\r\n");
+    listing.close();
+    FtpTestServer server;
+    server.addMode("listing:/=" + listing.fileName());
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    connectAndLogin(client, server);
+    client.list("/");
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
+    QStringList names;
+    for (const UrlInfo &info : recorder.entries())
+        names << info.name();
+    QCOMPARE(names, QStringList({"first", "after"}));
 }
 
 void TestFtpServers::lineBreakArgumentsNeverSent_data()
