@@ -231,8 +231,10 @@ void TestFtpServers::slowButSteadyServerIsNotCut_data()
     // The throttled server sends 400,000 bytes at once, then pauses for up
     // to 2 seconds: 1,200,000 bytes take 6 seconds.
     QTest::newRow("data keep coming") << "throttle=200000" << 3000;
-    // TYPE, PASV and LIST each answered after 400 ms: a listing of over a second.
-    QTest::newRow("reply lines keep coming") << "delay-replies=400" << 1000;
+    // Every reply 700 ms late: a login (USER, PASS) takes 1.4 seconds and a
+    // listing (TYPE, PASV, LIST) 2.1; data do not come between the replies
+    // of the login.
+    QTest::newRow("reply lines keep coming") << "delay-replies=700" << 1200;
 }
 
 void TestFtpServers::slowButSteadyServerIsNotCut()
