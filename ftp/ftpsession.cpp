@@ -83,8 +83,6 @@ void FtpSession::restartIdleTimer()
 
 void FtpSession::idleTimedOut()
 {
-    if (m_step == Step::Idle)
-        return;
     // A server that has gone silent may never answer again, and we cannot
     // tell a late reply from one to our next command: give the connection up.
     qCDebug(lcFtp) << "no reply or data for" << m_idleTimeout << "ms";

@@ -386,6 +386,7 @@ void TestFtpClient::abortStopsTransferAndKeepsConnection()
     server.addMode("throttle=200000");
     QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
     FtpClient client;
+    client.setIdleTimeout(200);
     FtpSignalRecorder recorder(&client);
     QByteArray read;
     connect(&client, &FtpClient::readyRead, this, [&] {
@@ -402,6 +403,10 @@ void TestFtpClient::abortStopsTransferAndKeepsConnection()
                                                            "done error"}));
     QVERIFY(read.size() < bigSize);
     QCOMPARE(client.state(), FtpClient::LoggedIn);
+    // The server's late replies about the stopped transfer reach an idle
+    // client: they do not start the idle time limit.
+    QSignalSpy states(&client, &FtpClient::stateChanged);
+    QVERIFY(!states.wait(1000));
 
     // What the server still says about the stopped transfer is not taken
     // for the reply to the next command.
