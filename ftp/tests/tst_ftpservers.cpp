@@ -26,9 +26,9 @@ private slots:
     void serverReplies_data();
     void serverReplies();
     void refusingGreetingFailsConnect();
-    void realListingOverTheWire();
+    void listingOverTheWire_data();
+    void listingOverTheWire();
     void overlongListingLineFails();
-    void unnameableListingLinesGiveNoEntry();
     void misbehavingServerFailsCommand_data();
     void misbehavingServerFailsCommand();
     void slowButSteadyServerIsNotCut_data();
@@ -104,10 +104,34 @@ void TestFtpServers::refusingGreetingFailsConnect()
     QVERIFY(!recorder.events().contains("state 3"));
 }
 
-void TestFtpServers::realListingOverTheWire()
+void TestFtpServers::listingOverTheWire_data()
 {
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QStringList>("names");
+    QFile real(qEnvironmentVariable("FTP_TEST_DATA") + "/pure-ftpd.list");
+    QVERIFY(real.open(QIODevice::ReadOnly));
+    QTest::newRow("real listing") << real.readAll()
+                                  << QStringList({"archiv", "latest.txt", "mirn_messages.txt",
+                                                  "mirn_messages.txt.bak", "notes 2023.txt", "old_mirn_messages.txt",
+                                                  "release.iso", QString::fromUtf8("\xc3\x9c" "bersicht.txt")});
+    static const char unnameable[] = "-rw-r--r-- 1 u g 5 Mar  4  2023 first\r\n"
+                                     "-rw-r--r-- 1 u g 5 Mar  4  2023 cut\0.txt\r\n"
+                                     "lrwxrwxrwx 1 u g 5 Mar  4  2023  -> first\r\n"
+                                     "-rw-r--r-- 1 u g 5 Mar  4  2023 after\r\n";
+    QTest::newRow("lines that cannot be names") << QByteArray(unnameable, sizeof(unnameable) - 1)
+                                                << QStringList({"first", "after"});
+}
+
+void TestFtpServers::listingOverTheWire()
+{
+    QFETCH(QByteArray, listing);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("canned.list"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(listing), qint64(listing.size()));
+    file.close();
     FtpTestServer server;
-    server.addMode("listing:/=" + qEnvironmentVariable("FTP_TEST_DATA") + "/pure-ftpd.list");
+    server.addMode("listing:/=" + file.fileName());
     QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
     FtpClient client;
     FtpSignalRecorder recorder(&client);
@@ -119,9 +143,7 @@ void TestFtpServers::realListingOverTheWire()
     QStringList names;
     for (const UrlInfo &info : recorder.entries())
         names << info.name();
-    QCOMPARE(names, QStringList({"archiv", "latest.txt", "mirn_messages.txt", "mirn_messages.txt.bak",
-                                 "notes 2023.txt", "old_mirn_messages.txt", "release.iso",
-                                 QString::fromUtf8("\xc3\x9c" "bersicht.txt")}));
+    QTEST(names, "names");
 }
 
 void TestFtpServers::overlongListingLineFails()
@@ -153,32 +175,6 @@ void TestFtpServers::overlongListingLineFails()
     QVERIFY(recorder.waitForDone(2));
     QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
     QCOMPARE(recorder.entries().last().name(), QStringLiteral("small.txt"));
-}
-
-void TestFtpServers::unnameableListingLinesGiveNoEntry()
-{
-    QTemporaryDir dir;
-    QFile listing(dir.filePath("unnameable.list"));
-    QVERIFY(listing.open(QIODevice::WriteOnly));
-    listing.write("-rw-r--r-- 1 u g 5 Mar  4  2023 first\r\n");
-    listing.write(QByteArray("-rw-r--r-- 1 u g 5 Mar  4  2023 cut\0.txt\r\n", 42));
-    listing.write("lrwxrwxrwx 1 u g 5 Mar  4  2023  -> first\r\n");
-    listing.write("-rw-r--r-- 1 u g 5 Mar  4  2023 after\r\n");
-    listing.close();
-    FtpTestServer server;
-    server.addMode("listing:/=" + listing.fileName());
-    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
-
-    FtpClient client;
-    FtpSignalRecorder recorder(&client);
-    connectAndLogin(client, server);
-    client.list("/");
-    QVERIFY(recorder.waitForDone());
-    QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
-    QStringList names;
-    for (const UrlInfo &info : recorder.entries())
-        names << info.name();
-    QCOMPARE(names, QStringList({"first", "after"}));
 }
 
 void TestFtpServers::misbehavingServerFailsCommand_data()
