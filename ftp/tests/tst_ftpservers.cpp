@@ -4,9 +4,16 @@
 #include "ftptestserver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+const qint64 slowSize = 1200 * 1000;
+
+} // namespace
 
 // The client against servers that reply the way real ones do, and against
 // servers and callers that try to make it do what it must not.
@@ -21,6 +28,11 @@ private slots:
     void refusingGreetingFailsConnect();
     void realListingOverTheWire();
     void overlongListingLineFails();
+    void unnameableListingLinesGiveNoEntry();
+    void misbehavingServerFailsCommand_data();
+    void misbehavingServerFailsCommand();
+    void slowButSteadyServerIsNotCut_data();
+    void slowButSteadyServerIsNotCut();
     void lineBreakArgumentsNeverSent_data();
     void lineBreakArgumentsNeverSent();
 
@@ -141,6 +153,124 @@ void TestFtpServers::overlongListingLineFails()
     QVERIFY(recorder.waitForDone(2));
     QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
     QCOMPARE(recorder.entries().last().name(), QStringLiteral("small.txt"));
+}
+
+void TestFtpServers::unnameableListingLinesGiveNoEntry()
+{
+    QTemporaryDir dir;
+    QFile listing(dir.filePath("unnameable.list"));
+    QVERIFY(listing.open(QIODevice::WriteOnly));
+    listing.write("-rw-r--r-- 1 u g 5 Mar  4  2023 first\r\n");
+    listing.write(QByteArray("-rw-r--r-- 1 u g 5 Mar  4  2023 cut\0.txt\r\n", 42));
+    listing.write("lrwxrwxrwx 1 u g 5 Mar  4  2023  -> first\r\n");
+    listing.write("-rw-r--r-- 1 u g 5 Mar  4  2023 after\r\n");
+    listing.close();
+    FtpTestServer server;
+    server.addMode("listing:/=" + listing.fileName());
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    connectAndLogin(client, server);
+    client.list("/");
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
+    QStringList names;
+    for (const UrlInfo &info : recorder.entries())
+        names << info.name();
+    QCOMPARE(names, QStringList({"first", "after"}));
+}
+
+void TestFtpServers::misbehavingServerFailsCommand_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("silent after the greeting") << "answer:USER=none" << "login" << "Timed out";
+    QTest::newRow("silent after PASV") << "answer:LIST=none" << "list" << "Timed out";
+    QTest::newRow("150 and then no data") << "answer:RETR=150" << "get" << "Timed out";
+    QTest::newRow("over-long reply line") << "answer:USER=long" << "login" << "Reply line from the server too long";
+    QTest::newRow("endless multi-line reply") << "answer:LIST=endless" << "list" << "Unreadable reply";
+}
+
+void TestFtpServers::misbehavingServerFailsCommand()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, failing);
+    QFETCH(QString, reason);
+    FtpTestServer server;
+    server.addMode(mode);
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+
+    FtpClient client;
+    client.setIdleTimeout(500);
+    FtpSignalRecorder recorder(&client);
+    QMap<QString, int> ids;
+    ids["connect"] = client.connectToHost(server.host(), server.port());
+    ids["login"] = client.login(server.user(), server.password());
+    ids["list"] = client.list("/");
+    ids["get"] = client.get("small.txt");
+    client.list("/"); // dropped with the rest of the queue
+
+    QVERIFY(recorder.waitForDone());
+    // As after any other failure that ends the connection.
+    const QString started = QStringLiteral("started %1").arg(ids[failing]);
+    QCOMPARE(recorder.events().mid(recorder.events().indexOf(started)),
+             QStringList({started, "state 0", QStringLiteral("finished %1 error").arg(ids[failing]), "done error"}));
+    QCOMPARE(recorder.doneCount(), 1);
+    QCOMPARE(client.state(), FtpClient::Unconnected);
+    QCOMPARE(client.error(), FtpClient::UnknownError);
+    QVERIFY2(client.errorString().contains(reason), qPrintable(client.errorString()));
+    QVERIFY(!client.hasPendingCommands());
+}
+
+void TestFtpServers::slowButSteadyServerIsNotCut_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("idleTimeout");
+    // The throttled server sends 400,000 bytes at once, then pauses for up
+    // to 2 seconds: 1,200,000 bytes take 6 seconds.
+    QTest::newRow("data keep coming") << "throttle=200000" << 3000;
+    // Every reply 700 ms late: a login (USER, PASS) takes 1.4 seconds and a
+    // listing (TYPE, PASV, LIST) 2.1; data do not come between the replies
+    // of the login.
+    QTest::newRow("reply lines keep coming") << "delay-replies=700" << 1200;
+}
+
+void TestFtpServers::slowButSteadyServerIsNotCut()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, idleTimeout);
+    QTemporaryDir root;
+    QFile slow(root.filePath("slow.bin"));
+    QVERIFY(slow.open(QIODevice::WriteOnly));
+    QVERIFY(slow.resize(slowSize));
+    slow.close();
+    FtpTestServer server;
+    server.addMode(mode);
+    QVERIFY2(server.start(root.path()), qPrintable(server.errorString()));
+
+    FtpClient client;
+    client.setIdleTimeout(idleTimeout);
+    FtpSignalRecorder recorder(&client);
+    QElapsedTimer longestCommand;
+    qint64 longest = 0;
+    connect(&client, &FtpClient::commandStarted, this, [&] { longestCommand.start(); });
+    connect(&client, &FtpClient::commandFinished, this,
+            [&] { longest = qMax(longest, longestCommand.elapsed()); });
+    qint64 received = 0;
+    connect(&client, &FtpClient::readyRead, this, [&] { received += client.readAll().size(); });
+    connectAndLogin(client, server);
+    client.list("/");
+    client.get("slow.bin");
+
+    QVERIFY(recorder.waitForDone(1, 30000));
+    QVERIFY2(client.error() == FtpClient::NoError, qPrintable(client.errorString()));
+    QCOMPARE(recorder.commandEvents().filter("error"), QStringList());
+    QCOMPARE(received, slowSize);
+    QCOMPARE(client.state(), FtpClient::LoggedIn);
+    // What the test is about: one command took longer than the limit.
+    QVERIFY2(longest > idleTimeout, qPrintable(QString::number(longest)));
 }
 
 void TestFtpServers::lineBreakArgumentsNeverSent_data()

@@ -13,6 +13,11 @@ hostile:
   pasv-no-dot                 PASV reply without the final full stop
   pasv-address:<ip>           PASV reply names <ip>; the data port still
                               listens on 127.0.0.1 only
+  answer:<verb>=<how>         answer that command as no good server does:
+                              none (never), 150 (150, then nothing, no data),
+                              long (one 70 KiB line), endless (a multi-line
+                              reply that never ends)
+  delay-replies=<ms>          send every reply line that much later
   drop-during-retr:<path>     after half of that file, close the control and
                               the data connection
   short:<path>=<n>            RETR sends only the first <n> bytes, then 226
@@ -29,6 +34,7 @@ Remote paths compare after normalisation, relative to the current directory.
 """
 
 import argparse
+import collections
 import logging
 import os
 import posixpath
@@ -61,6 +67,8 @@ class Modes:
         self.multiline_226 = False
         self.pasv_no_dot = False
         self.pasv_address = None
+        self.answers = {}
+        self.reply_delay = 0
         self.drop = set()
         self.short = {}
         self.listings = {}
@@ -81,6 +89,11 @@ class Modes:
                 self.pasv_no_dot = True
             elif name == "pasv-address" and value:
                 self.pasv_address = value
+            elif name == "answer" and value.partition("=")[2] in ("none", "150", "long", "endless"):
+                verb, _, how = value.partition("=")
+                self.answers[verb.upper()] = how
+            elif mode.startswith("delay-replies="):
+                self.reply_delay = int(mode[len("delay-replies="):]) / 1000
             elif name == "drop-during-retr" and value:
                 self.drop.add(remote_key(value))
             elif name == "short":
@@ -145,6 +158,13 @@ class LimitedFile:
         self._file.close()
 
 
+class EndlessReply:
+    """Lines of a multi-line reply, without the last one."""
+
+    def more(self):
+        return b" feature\r\n" * 1000
+
+
 def emit(line):
     print(line, flush=True)
 
@@ -163,6 +183,31 @@ class TestHandler(FTPHandler):
         for i in range(1, 7):
             self.push("220-Welcome, line %d of the greeting.\r\n" % i)
         self.respond("220 Ready.")
+
+    def push(self, s):
+        if not self.modes.reply_delay:
+            return super().push(s)
+        # Sent in order from a queue: timers due at the same moment may fire
+        # in any order.
+        self._delayed = getattr(self, "_delayed", collections.deque())
+        self._delayed.append(s)
+
+        def send():
+            line = self._delayed.popleft()
+            if not self._closed:
+                FTPHandler.push(self, line)
+        self.ioloop.call_later(self.modes.reply_delay, send)
+
+    def _answer_oddly(self, cmd):
+        how = self.modes.answers.get(cmd)
+        if how == "150":
+            self.respond("150 Opening data connection.")
+        elif how == "long":
+            self.respond("500 " + "x" * 70 * 1024)
+        elif how == "endless":
+            self.respond("211-Features:")
+            self.push_with_producer(EndlessReply())
+        return how is not None
 
     def respond(self, resp, logfun=logging.debug):
         if resp.startswith("227 "):
@@ -192,6 +237,8 @@ class TestHandler(FTPHandler):
 
     def pre_process_command(self, line, cmd, arg):
         emit("CMD PASS ****" if cmd == "PASS" else "CMD " + line)
+        if self._answer_oddly(cmd):
+            return
         if self.authenticated and cmd == "LIST" and self._canned_list(arg):
             return
         if self.authenticated and cmd == "RETR" and arg and self._special_retr(arg):
