@@ -137,6 +137,8 @@ private slots:
     void listingLimits();
     void breadthFirst();
     void failedCommit();
+    void silentServer_data();
+    void silentServer();
     void connectionLostWithManyFilesLeft();
 };
 
@@ -904,6 +906,46 @@ void TestCopyFtpToLocal::failedCommit()
     const QStringList lines = logLines(log);
     QVERIFY(!lines.contains(server->host() + doneLine(box.localFile("a.txt"))));
     QCOMPARE(lines.last(), server->host() + incompleteLine);
+}
+
+void TestCopyFtpToLocal::silentServer_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("LIST never answered") << "answer:LIST=none";
+    QTest::newRow("PASV never answered") << "answer:PASV=none";
+    QTest::newRow("no data after 150") << "answer:RETR=150";
+}
+
+void TestCopyFtpToLocal::silentServer()
+{
+    // A server that stops answering cannot hold the job: the connection's
+    // idle time limit fails the command, and the job ends incomplete.
+    QFETCH(QString, mode);
+
+    Sandbox box;
+    QVERIFY(writeFile(box.remote("a.txt"), "a"));
+    auto server = startServer(box.root, {mode});
+    QVERIFY(server);
+    OFtp ftp;
+    ftp.setIdleTimeout(500);
+    QSignalSpy loggedIn(&ftp, &FtpClient::done);
+    ftp.connectToHost(server->host(), server->port());
+    ftp.login(server->user(), server->password());
+    QVERIFY(loggedIn.wait());
+    QCOMPARE(ftp.state(), FtpClient::LoggedIn);
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal({}, "/pub", {"a.txt"}, box.local, &log, &totalBar, nullptr, nullptr, nullptr,
+                                   nullptr);
+    JobRecorder recorder(job);
+    job->start(&ftp);
+    QVERIFY(recorder.waitForEnd(10000));
+
+    QCOMPARE(recorder.events, (QStringList{"finished", "ready 0"}));
+    QCOMPARE(treeOf(box.local), QStringList());
+    QCOMPARE(logLines(log).last(), incompleteLine.trimmed());
+    QCOMPARE(ftp.state(), FtpClient::Unconnected);
 }
 
 void TestCopyFtpToLocal::connectionLostWithManyFilesLeft()
