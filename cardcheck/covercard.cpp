@@ -6,6 +6,7 @@
 #include "debugline.h"
 #include "orvomessage.h"
 #include "replyevaluation.h"
+#include "replylimit.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
@@ -18,6 +19,8 @@
 namespace {
 
 const int numberErrorBoxLifetime = 5000;
+// Far above any card reply; a reply over it fails as a transfer would.
+const qint64 replySizeLimit = 16 * 1024 * 1024;
 
 } // namespace
 
@@ -48,7 +51,9 @@ void Covercard::sendQuery(const QString& number)
     connect(networkManager, &QNetworkAccessManager::finished, this, &Covercard::replyFinished);
     connect(networkManager, &QNetworkAccessManager::sslErrors, this, &Covercard::sslErrors);
     // The reply stays the manager's child; the slots get it through the signals.
-    networkManager->get(QNetworkRequest(cardQueryUrl(QStringLiteral(CARDCHECK_SERVICE_HOST), number)));
+    QNetworkReply* reply =
+        networkManager->get(QNetworkRequest(cardQueryUrl(QStringLiteral(CARDCHECK_SERVICE_HOST), number)));
+    limitReplySize(reply, replySizeLimit);
     waitBox->show();
 }
 

@@ -46,6 +46,11 @@ DebugLine& DebugLine::operator<<(const QUrl& url)
 void writeDebugLine(const DebugLine& line)
 {
     // qt_message_output passes the text to the handler as it is; qDebug()
-    // would run it through QDebug's quoting first.
-    qt_message_output(QtDebugMsg, QMessageLogContext(), line.text());
+    // would run it through QDebug's quoting first. The message system drops
+    // debug messages of the default category when logging rules switch them
+    // off (QT_LOGGING_RULES, a qtlogging.ini) before the handler sees them;
+    // a message of a category of its own reaches the handler whatever the
+    // rules say, and the calling program must always get its lines.
+    const QMessageLogContext ownCategory(nullptr, 0, nullptr, "cardcheck.output");
+    qt_message_output(QtDebugMsg, ownCategory, line.text());
 }

@@ -25,5 +25,6 @@ private:
     QString m_text;
 };
 
-// Hands the line, unchanged, to the installed message handler as a debug message.
+// Hands the line, unchanged, to the installed message handler as a debug
+// message, whatever the logging rules say.
 void writeDebugLine(const DebugLine& line);

@@ -7,8 +7,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <algorithm>
-
 namespace Orvo {
 
 namespace {
@@ -54,6 +52,33 @@ void setDefaultFlags(QPushButton *button, bool on)
     button->setDefault(on);
 }
 
+// The buttons live in QMessageBox's button box, whose own layout places them
+// again after the box's resizeEvent: when the box is shown, when buttons are
+// shown or hidden, when the button box is resized. Each time that layout has
+// run, the row is placed once more, so that it is the row that stays on
+// screen. A widget's layout handles its Resize and LayoutRequest events before
+// the widget's event filters see them.
+class ButtonRowKeeper : public QObject
+{
+public:
+    explicit ButtonRowKeeper(QMessageBox *box)
+        : QObject(box)
+        , m_box(box)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest)
+            placeButtonRow(m_box->findChildren<QPushButton *>(), m_box->width());
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QMessageBox *m_box;
+};
+
 } // namespace
 
 Message::Message(QWidget *parent)
@@ -74,6 +99,7 @@ Message::Message(QWidget *parent)
             each->setHidden(true);
     }
     setFocus(Qt::OtherFocusReason);
+    buttonList().first()->parentWidget()->installEventFilter(new ButtonRowKeeper(this));
 }
 
 Message::~Message() = default;
@@ -234,16 +260,7 @@ void Message::focusOutEvent(QFocusEvent *event)
 void Message::resizeEvent(QResizeEvent *event)
 {
     QMessageBox::resizeEvent(event);
-    const QList<QPushButton *> buttons = buttonList();
-    const auto shown = std::count_if(buttons.cbegin(), buttons.cend(),
-                                     [](const QPushButton *each) { return !each->isHidden(); });
-    if (shown == 0)
-        return;
-    // Every placed button takes button 0's row and size.
-    const QRect first = buttons.first()->geometry();
-    const QVector<int> xs = buttonRowX(static_cast<int>(shown), width(), first.width());
-    for (int i = 0; i < xs.size(); ++i)
-        buttons.at(i)->setGeometry(xs.at(i), first.y(), first.width(), first.height());
+    placeButtonRow(buttonList(), width());
 }
 
 } // namespace Orvo

@@ -38,12 +38,16 @@ QString attributeCut(const QString& text, const QString& marker)
 
 QString stripZeros(const QString& value)
 {
-    QString stripped = value;
-    while (stripped.endsWith(QLatin1Char('0')))
-        stripped.chop(1);
-    while (stripped.startsWith(QLatin1Char('0')))
-        stripped.remove(0, 1);
-    return stripped;
+    // Counted first and cut once: removing zeros one at a time from the front
+    // moves the rest of the value each time.
+    const QChar zero = QLatin1Char('0');
+    int end = value.size();
+    while (end > 0 && value.at(end - 1) == zero)
+        --end;
+    int begin = 0;
+    while (begin < end && value.at(begin) == zero)
+        ++begin;
+    return value.mid(begin, end - begin);
 }
 
 QString agencyName(const QString& agencyText)

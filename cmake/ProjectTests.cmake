@@ -1,5 +1,7 @@
 # Test runs never depend on the developer's desktop: offscreen platform, a
-# fixed locale and a private runtime folder (Qt warns without one).
+# fixed locale and a private runtime folder (Qt warns without one). The time
+# zone is one with an offset and summer time, so that a mix-up of local time
+# and UTC shows.
 set(TEST_RUNTIME_DIR "${CMAKE_BINARY_DIR}/xdg-runtime")
 file(MAKE_DIRECTORY "${TEST_RUNTIME_DIR}")
 file(CHMOD "${TEST_RUNTIME_DIR}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
@@ -7,6 +9,7 @@ file(CHMOD "${TEST_RUNTIME_DIR}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OW
 set(TEST_ENVIRONMENT
     "QT_QPA_PLATFORM=offscreen"
     "LANG=C.UTF-8"
+    "TZ=Europe/Zurich"
     "XDG_RUNTIME_DIR=${TEST_RUNTIME_DIR}"
     "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0"
     "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")

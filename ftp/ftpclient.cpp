@@ -80,6 +80,16 @@ void FtpClient::abort()
         m_session->abortTransfer();
 }
 
+void FtpClient::setIdleTimeout(int ms)
+{
+    m_session->setIdleTimeout(ms);
+}
+
+int FtpClient::idleTimeout() const
+{
+    return m_session->idleTimeout();
+}
+
 int FtpClient::enqueue(QueuedCommand command)
 {
     command.id = nextCommandId();

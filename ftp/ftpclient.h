@@ -40,6 +40,11 @@ public:
     int close();
     void abort();
 
+    // A running command that receives neither a reply line nor data for ms
+    // milliseconds fails, and the connection is closed; 0 means no limit.
+    void setIdleTimeout(int ms);
+    int idleTimeout() const;
+
     State state() const;
     Error error() const;
     QString errorString() const;

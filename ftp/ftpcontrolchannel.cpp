@@ -73,6 +73,7 @@ void FtpControlChannel::socketReadyRead()
     m_lines.append(m_socket.readAll());
     QByteArray line;
     while (m_open && m_lines.takeLine(&line)) {
+        emit lineReceived();
         switch (m_assembler.addLine(line)) {
         case FtpReplyAssembler::Incomplete:
             break;

@@ -33,6 +33,8 @@ public:
 
 signals:
     void hostFound();
+    // A line of a reply has arrived (before the reply is complete).
+    void lineReceived();
     void replyReceived(const FtpReply &reply);
     // The connection has ended: closed by the server, a socket error, or a
     // reply we cannot read (then we close it, since nothing after it can be

@@ -52,6 +52,14 @@ bool isNumber(const QStringRef &text)
     return true;
 }
 
+// A listing names no time zone. Held as UTC, the time keeps exactly the
+// fields the server printed: as local time, one in the hour skipped at the
+// change to summer time would not exist and its entry would be lost.
+QDateTime listedTime(const QDate &date, const QTime &time)
+{
+    return QDateTime(date, time, Qt::UTC);
+}
+
 // Year-less dates are recent or slightly in the future, so of the candidate
 // years around today's the one nearest to today is meant.
 QDate nearestDate(int month, int day, const QDate &today)
@@ -107,9 +115,9 @@ UrlInfo parseUnixLine(const QString &line, const QDate &today)
         if (time.hasMatch()) {
             const QTime timeOfDay(time.captured(1).toInt(), time.captured(2).toInt());
             if (timeOfDay.isValid())
-                modified = QDateTime(nearestDate(month, dayText.toInt(), today), timeOfDay);
+                modified = listedTime(nearestDate(month, dayText.toInt(), today), timeOfDay);
         } else if (isNumber(yearOrTime) && yearOrTime.size() == 4) {
-            modified = QDateTime(QDate(yearOrTime.toInt(), month, dayText.toInt()), QTime(0, 0));
+            modified = listedTime(QDate(yearOrTime.toInt(), month, dayText.toInt()), QTime(0, 0));
         }
         if (!modified.isValid())
             continue;
@@ -128,7 +136,9 @@ UrlInfo parseUnixLine(const QString &line, const QDate &today)
             // Only a symlink line carries " -> target"; elsewhere it is part of the name.
             const int arrow = name.indexOf(QLatin1String(" -> "));
             const QString target = arrow < 0 ? QString() : name.mid(arrow + 4);
-            if (arrow >= 0)
+            if (arrow == 0)
+                return {};
+            if (arrow > 0)
                 name.truncate(arrow);
             info.setSymLink(target);
         } else {
@@ -171,7 +181,7 @@ UrlInfo parseDosLine(const QString &line)
     const QTime time(hour, match.captured(5).toInt());
     if (!date.isValid() || !time.isValid())
         return {};
-    const QDateTime modified(date, time);
+    const QDateTime modified = listedTime(date, time);
 
     UrlInfo info;
     const bool dir = match.captured(7) == QLatin1String("<DIR>");
@@ -190,7 +200,8 @@ UrlInfo parseDosLine(const QString &line)
 
 UrlInfo parseListLine(const QString &line, const QDate &today)
 {
-    if (line.isEmpty())
+    // No file name holds a NUL; cut there, the line would name another file.
+    if (line.isEmpty() || line.contains(QChar(0)))
         return {};
     return line[0].isDigit() ? parseDosLine(line) : parseUnixLine(line, today);
 }

@@ -10,6 +10,14 @@ FtpSession::FtpSession(QObject *parent)
     connect(&m_control, &FtpControlChannel::hostFound, this, &FtpSession::controlHostFound);
     connect(&m_control, &FtpControlChannel::replyReceived, this, &FtpSession::controlReplyReceived);
     connect(&m_control, &FtpControlChannel::closed, this, &FtpSession::controlClosed);
+    // Each reply line shows that the server is still there, also inside a
+    // long multi-line reply or before a preliminary one.
+    connect(&m_control, &FtpControlChannel::lineReceived, this, [this] {
+        if (m_step != Step::Idle)
+            restartIdleTimer();
+    });
+    m_idleTimer.setSingleShot(true);
+    connect(&m_idleTimer, &QTimer::timeout, this, &FtpSession::idleTimedOut);
 }
 
 FtpSession::~FtpSession()
@@ -21,6 +29,7 @@ void FtpSession::start(const Request &request)
 {
     m_request = request;
     ++m_serial;
+    restartIdleTimer();
     switch (request.command) {
     case FtpClient::ConnectToHost:
         startConnect();
@@ -52,7 +61,36 @@ void FtpSession::finish(FtpClient::Error error, const QString &errorString)
     // replies to the next one.
     m_control.discardOwedReplies();
     m_step = Step::Idle;
+    // A client with nothing to do waits for its user, not for the server.
+    m_idleTimer.stop();
     emit finished(error, errorString);
+}
+
+void FtpSession::setIdleTimeout(int ms)
+{
+    m_idleTimeout = qMax(0, ms);
+    if (m_step != Step::Idle)
+        restartIdleTimer();
+}
+
+void FtpSession::restartIdleTimer()
+{
+    if (m_idleTimeout > 0)
+        m_idleTimer.start(m_idleTimeout);
+    else
+        m_idleTimer.stop();
+}
+
+void FtpSession::idleTimedOut()
+{
+    // A server that has gone silent may never answer again, and we cannot
+    // tell a late reply from one to our next command: give the connection up.
+    qCDebug(lcFtp) << "no reply or data for" << m_idleTimeout << "ms";
+    closeDataChannel();
+    m_control.close();
+    setState(FtpClient::Unconnected);
+    finish(FtpClient::UnknownError,
+           tr("Timed out: no reply or data from the server for %1 ms").arg(m_idleTimeout));
 }
 
 void FtpSession::setState(FtpClient::State state)
@@ -370,6 +408,7 @@ void FtpSession::dataChannelConnected()
 
 void FtpSession::dataChannelReceived(const QByteArray &data)
 {
+    restartIdleTimer();
     if (m_request.command == FtpClient::Get) {
         emit dataReceived(data, m_data->bytesReceived(), m_total);
         return;
@@ -387,7 +426,9 @@ void FtpSession::dataChannelReceived(const QByteArray &data)
 void FtpSession::emitListing(const QByteArray &line)
 {
     // Servers send file names as UTF-8 (RFC 2640); so do we in RETR.
-    const UrlInfo info = parseListLine(QString::fromUtf8(line));
+    // The whole line, NUL bytes included (fromUtf8(QByteArray) stops at the
+    // first), so that the parser sees what the server sent.
+    const UrlInfo info = parseListLine(QString::fromUtf8(line.constData(), line.size()));
     if (info.isValid())
         emit listInfo(info);
 }

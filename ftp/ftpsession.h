@@ -6,6 +6,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 class FtpDataChannel;
 
@@ -29,6 +30,9 @@ public:
     ~FtpSession() override;
 
     FtpClient::State state() const { return m_state; }
+    // 0: no limit. A change reaches a running command at once.
+    void setIdleTimeout(int ms);
+    int idleTimeout() const { return m_idleTimeout; }
 
     // Starts a command; finished() follows once for it, possibly before
     // start() returns.
@@ -68,6 +72,8 @@ private:
     void startTransfer();
     void startClose();
     void finish(FtpClient::Error error = FtpClient::NoError, const QString &errorString = QString());
+    void restartIdleTimer();
+    void idleTimedOut();
     void setState(FtpClient::State state);
     bool send(const QByteArray &verb, const QString &argument = QString());
     void sendPassive();
@@ -98,6 +104,8 @@ private:
     Step m_step = Step::Idle;
     int m_serial = 0;     // counts the commands started, to recognise the running one
     QChar m_transferType; // TYPE in force on the connection; null when unknown
+    int m_idleTimeout = 120000;
+    QTimer m_idleTimer; // runs only while a command runs
 
     // The running transfer.
     FtpLineBuffer m_listing;

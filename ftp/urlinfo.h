@@ -22,6 +22,8 @@ public:
     bool isSymLink() const { return m_type == Type::SymLink; }
     QString symLinkTarget() const { return m_symLinkTarget; }
     qint64 size() const { return m_size; }
+    // As the server printed it, in no time zone: held as Qt::UTC, so read
+    // its date() and time() rather than taking it for an instant.
     QDateTime lastModified() const { return m_lastModified; }
     int permissions() const { return m_permissions; }
     QString owner() const { return m_owner; }

@@ -1,11 +1,13 @@
 #include "bulletinconfig.h"
 #include "commandline.h"
 #include "messagescreen.h"
+#include "watchdog.h"
 
 #include <oftp.h>
 
 #include <QApplication>
-#include <QTimer>
+
+#include <chrono>
 
 int main(int argc, char *argv[])
 {
@@ -27,7 +29,6 @@ int main(int argc, char *argv[])
     QObject::connect(&ftp, SIGNAL(errorOccured()), &screen, SLOT(finish()));
 
     screen.hide();
-    constexpr int watchdogMs = 50 * 60 * 1000;
-    QTimer::singleShot(watchdogMs, &screen, &MessageScreen::finish);
+    const Watchdog watchdog(std::chrono::milliseconds(BULLETIN_WATCHDOG_MS), screen.messageFile());
     return app.exec();
 }

@@ -26,6 +26,9 @@ namespace {
 const QString messageFileName = QStringLiteral("mirn_messages.txt");
 const QColor paleYellow(255, 255, 215);
 constexpr int clickDelayBase = 60000;
+// A message file holds a few notices. One larger than this is not read at
+// all: read whole it would be laid out for minutes, or not fit in memory.
+constexpr qint64 maxMessageFileSize = 8 * 1024 * 1024;
 } // namespace
 
 MessageScreen::MessageScreen(const BulletinSettings &configured)
@@ -66,9 +69,10 @@ void MessageScreen::setText(const QString &messageFile)
 
 void MessageScreen::showMessage()
 {
-    QFile file(messagesDir() + messageFileName);
+    QFile file(messageFile());
     QString text;
-    const bool received = file.open(QIODevice::ReadOnly);
+    // An oversized file counts as unreadable; it is deleted all the same.
+    const bool received = file.size() <= maxMessageFileSize && file.open(QIODevice::ReadOnly);
     if (received) {
         text = QTextStream(&file).readAll();
         file.close();
@@ -144,6 +148,11 @@ void MessageScreen::present(const QString &messageFile)
     setGeometry(x(), y(), MessagePlacement::windowWidth, MessagePlacement::windowHeight(metrics, selected.text));
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     move(MessagePlacement::position(type, screen, size()));
+}
+
+QString MessageScreen::messageFile() const
+{
+    return messagesDir() + messageFileName;
 }
 
 QString MessageScreen::messagesDir() const

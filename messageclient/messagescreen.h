@@ -25,6 +25,9 @@ public:
     void setUserData(QStringList fields);   // fill the user placeholders
     void setUploadData(QStringList fields); // kept; nothing reads them
 
+    // The downloaded message file: path + "messages/mirn_messages.txt".
+    QString messageFile() const;
+
     // The connection main logged in with; not owned.
     OFtp *ftp = nullptr;
 

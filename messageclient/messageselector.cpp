@@ -2,7 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
+
+#include <iterator>
 
 namespace {
 
@@ -63,8 +66,14 @@ MessageSelector::MessageSelector(const QString &messagesDir, const QDate &today)
 
 void MessageSelector::removeStaleCounters(const QString &receivedText) const
 {
-    const QStringList entries = QDir(m_messagesDir).entryList({counterPrefix + QLatin1Char('*')});
+    // Names are compared here, case-sensitively: Qt 5's name filters ignore
+    // case, and "temp*" would also take "Template.txt". Only the form this
+    // program writes is a counter.
+    const QString counterStart = counterPrefix + QLatin1Char('[');
+    const QStringList entries = QDir(m_messagesDir).entryList();
     for (const QString &entry : entries) {
+        if (!entry.startsWith(counterStart))
+            continue;
         // temp[info_abc][20080101] stays while the text holds [INFO_ABC][20080101]
         if (!receivedText.contains(entry.mid(counterPrefix.size()).toUpper()))
             QFile::remove(m_messagesDir + entry);
@@ -163,25 +172,61 @@ void MessageSelector::writeCount(const QString &counterPath, int count)
 {
     if (counterPath.isEmpty())
         return;
-    QFile file(counterPath);
-    if (file.open(QIODevice::WriteOnly))
-        QTextStream(&file) << QString::number(count);
+    // Replaced whole or not at all: a write that fails keeps the old count.
+    QSaveFile file(counterPath);
+    if (!file.open(QIODevice::WriteOnly))
+        return;
+    QTextStream(&file) << QString::number(count);
+    // The file buffers what it is given: a write that fails shows only when
+    // it is flushed, and commit() does not look at that failure.
+    if (!file.flush())
+        file.cancelWriting();
+    file.commit();
 }
 
-QString MessageSelector::fillPlaceholders(QString text, const QString &type, const MessageSettings &settings)
+QString MessageSelector::fillPlaceholders(const QString &message, const QString &type,
+                                         const MessageSettings &settings)
 {
-    text.replace(QStringLiteral("<mirn_path>"), settings.path);
-    text.replace(QStringLiteral("<mirn_version>"), settings.version);
-    text.replace(QStringLiteral("<mirn_server>"), settings.server);
-    if (!type.toLower().startsWith(QLatin1String("info_")))
-        return text;
-
-    static const char *const userPlaceholders[] = {
-        "<mirn_user_ean>", "<mirn_user_zsr>",     "<mirn_user_name>", "<mirn_user_vorname>",
-        "<mirn_user_postf>", "<mirn_user_strasse>", "<mirn_user_plz>",  "<mirn_user_ort>",
+    const QString placeholders[] = {
+        QStringLiteral("<mirn_path>"),         QStringLiteral("<mirn_version>"),
+        QStringLiteral("<mirn_server>"),       QStringLiteral("<mirn_user_ean>"),
+        QStringLiteral("<mirn_user_zsr>"),     QStringLiteral("<mirn_user_name>"),
+        QStringLiteral("<mirn_user_vorname>"), QStringLiteral("<mirn_user_postf>"),
+        QStringLiteral("<mirn_user_strasse>"), QStringLiteral("<mirn_user_plz>"),
+        QStringLiteral("<mirn_user_ort>"),
     };
-    int field = 0;
-    for (const char *placeholder : userPlaceholders)
-        text.replace(QLatin1String(placeholder), settings.userData.value(field++));
-    return text;
+    const int userFieldsFrom = 3;
+    const int used = type.toLower().startsWith(QLatin1String("info_")) ? int(std::size(placeholders)) : userFieldsFrom;
+    auto value = [&settings](int placeholder) {
+        switch (placeholder) {
+        case 0:
+            return settings.path;
+        case 1:
+            return settings.version;
+        case 2:
+            return settings.server;
+        default:
+            return settings.userData.value(placeholder - userFieldsFrom); // missing fields: empty
+        }
+    };
+
+    // Every placeholder begins with "<" and holds no other "<" or ">", so no
+    // two of them overlap in the message. The values go in behind the scan:
+    // placeholder text in a value is never expanded again.
+    QString filled;
+    int copiedUpTo = 0;
+    for (int at = message.indexOf(QLatin1Char('<')); at >= 0; at = message.indexOf(QLatin1Char('<'), at + 1)) {
+        for (int placeholder = 0; placeholder < used; ++placeholder) {
+            const QString &name = placeholders[placeholder];
+            if (message.midRef(at, name.size()) != name)
+                continue;
+            filled += message.midRef(copiedUpTo, at - copiedUpTo);
+            filled += value(placeholder);
+            copiedUpTo = at + name.size();
+            at = copiedUpTo - 1;
+            break;
+        }
+    }
+    filled += message.midRef(copiedUpTo);
+    return filled;
 }

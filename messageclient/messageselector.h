@@ -40,13 +40,18 @@ public:
     // The message file's text split into its blocks, line ends and TABs removed.
     static QStringList blocks(const QString &text);
 
+    // The message with its placeholders filled in, in one pass over it: a
+    // value goes in as it is, so placeholder text in a value stays text.
+    // The user fields only for a type that begins "info_". Pure: no window,
+    // no files.
+    static QString fillPlaceholders(const QString &message, const QString &type, const MessageSettings &settings);
+
 private:
     QString updateNotice(const QStringList &blocks, const QString &installedVersion) const;
     QString datedNotice(const QStringList &blocks, const QString &type) const;
     QString counterPath(const QString &type, const QString &firstDay) const;
     static int readCount(const QString &counterPath);
     static void writeCount(const QString &counterPath, int count);
-    static QString fillPlaceholders(QString text, const QString &type, const MessageSettings &settings);
 
     QString m_messagesDir;
     QDate m_today;

@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
     g++ cmake make pkg-config
     qtbase5-dev qtbase5-dev-tools
+    zlib1g-dev                  # streamed unpacking of compressed downloads
     python3 python3-pyftpdlib   # the FTP server of the demo and the tests
     tinyproxy                   # the local HTTP proxy in front of the card service
     xvfb xauth x11-utils        # real windows for end-to-end tests and screenshots

@@ -22,11 +22,18 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <limits>
+
 QString CopyFtpToLocal::transferMode = QStringLiteral("BINARY");
 
 namespace {
 
 const QColor takenDisplayColor(200, 100, 100);
+
+// Bounds of the listing phase: a server whose directories list themselves
+// cannot keep it going for ever.
+const int maxDepth = 64;
+const int maxRemotePathBytes = 4096;
 
 // Ends with exactly one "/", backslashes read as slashes.
 QString normalisedDir(QString dir)
@@ -213,6 +220,8 @@ void CopyFtpToLocal::stopContinue()
 
 void CopyFtpToLocal::cancel()
 {
+    if (!finished)
+        incomplete = true;
     cancelRequested = true;
     writeResultLine(QStringLiteral("</font><font color=#FF0000> Download manuell abgebrochen</font>"));
     if (currentFile) {
@@ -234,30 +243,38 @@ void CopyFtpToLocal::ftp_listInfo(const UrlInfo &uI)
     }
     if (!listing)
         return;
+    if (!listingSubdirs) {
+        if (!wantedNames.contains(uI.name()))
+            return;
+        wantedFound.insert(uI.name());
+    }
     // Symlinks are skipped: their listed size is that of the link text.
     if (uI.isSymLink() || !isSafeEntryName(uI.name()))
         return;
 
-    if (!listingSubdirs) {
-        if (!wantedNames.contains(uI.name()))
-            return;
-        if (uI.isDir()) {
-            dirsToList.append(uI.name());
-            dirsToCreate.append(uI.name());
-        } else {
-            queueFile(uI.name(), uI);
-            showRemaining(totalBytes);
-        }
+    const QString path = listingSubdirs ? dirsToList.first() + QLatin1Char('/') + uI.name() : uI.name();
+    if (!withinLimits(path, uI)) {
+        incomplete = true;
         return;
     }
-
-    const QString path = dirsToList.first() + QLatin1Char('/') + uI.name();
     if (uI.isDir()) {
         dirsToList.append(path);
         dirsToCreate.append(path);
     } else {
         queueFile(path, uI);
+        if (!listingSubdirs)
+            showRemaining(totalBytes);
     }
+}
+
+bool CopyFtpToLocal::withinLimits(const QString &path, const UrlInfo &uI) const
+{
+    if ((remoteDir + path).toUtf8().size() > maxRemotePathBytes)
+        return false;
+    if (uI.isDir())
+        return path.count(QLatin1Char('/')) < maxDepth;
+    // A size the job's total cannot hold could never be fetched either.
+    return uI.size() >= 0 && uI.size() <= std::numeric_limits<qint64>::max() - totalBytes;
 }
 
 void CopyFtpToLocal::queueFile(const QString &path, const UrlInfo &uI)
@@ -297,6 +314,10 @@ void CopyFtpToLocal::ftp_done(bool)
 void CopyFtpToLocal::endListing()
 {
     listing = false;
+    for (const QString &name : qAsConst(wantedNames)) {
+        if (!wantedFound.contains(name))
+            incomplete = true;
+    }
     if (totalBar)
         totalBar->setMaximum(progressSteps(totalBytes));
     remainingBytes = totalBytes;
@@ -351,9 +372,11 @@ bool CopyFtpToLocal::makeNextFile()
             overwriteAll = true;
             break;
         case OverwriteQuestion::Skip:
+            incomplete = true;
             setCurrentFile(nullptr);
             return false;
         case OverwriteQuestion::Abandon:
+            incomplete = true;
             finished = true;
             closeConnection();
             return false;
@@ -362,6 +385,7 @@ bool CopyFtpToLocal::makeNextFile()
 
     auto *file = new QSaveFile(local, this);
     if (!file->open(QIODevice::WriteOnly)) {
+        incomplete = true;
         delete file;
         setCurrentFile(nullptr);
         return false;
@@ -372,6 +396,8 @@ bool CopyFtpToLocal::makeNextFile()
     if (size == 0) {
         if (file->commit())
             writeLogLine(QStringLiteral("</font> Download der Datei: ") + local + QStringLiteral(" abgeschlossen"));
+        else
+            incomplete = true;
         return false;
     }
     bytesReceived = 0;
@@ -416,12 +442,16 @@ void CopyFtpToLocal::getData()
     bytesReceived += portion.size();
     totalReceived += portion.size();
     remainingBytes -= portion.size();
-    if (transferMode == QLatin1String("ASCII")) {
-        const ConvertedPortion converted = convertLineEnds(portion);
-        convertedReturns += converted.insertedReturns;
-        file->write(converted.data);
-    } else {
-        file->write(portion);
+    // Once more bytes than listed have come, the file cannot complete: the
+    // rest is not stored.
+    if (bytesReceived <= size) {
+        if (transferMode == QLatin1String("ASCII")) {
+            const ConvertedPortion converted = convertLineEnds(portion);
+            convertedReturns += converted.insertedReturns;
+            file->write(converted.data);
+        } else {
+            file->write(portion);
+        }
     }
 
     if (fileBar) {
@@ -431,9 +461,6 @@ void CopyFtpToLocal::getData()
     if (totalBar)
         totalBar->setValue(progressValue(totalReceived, totalBytes));
     showRemaining(remainingBytes);
-
-    if (bytesReceived == size)
-        completeFile(id);
 }
 
 void CopyFtpToLocal::completeFile(int id)
@@ -443,8 +470,10 @@ void CopyFtpToLocal::completeFile(int id)
     const QDateTime date = dateById.take(id);
     // A file that cannot be put in place (disk full, rename refused) did not
     // complete and is reported like a short one: not at all.
-    if (!file->commit())
+    if (!file->commit()) {
+        incomplete = true;
         return;
+    }
 
     if (convertedReturns != 0) {
         writeLogLine(QStringLiteral("</font> ") + QString::number(convertedReturns)
@@ -462,20 +491,30 @@ void CopyFtpToLocal::completeFile(int id)
     bytesReceived = 0;
 }
 
-void CopyFtpToLocal::ftp_commandFinished(int id, bool)
+void CopyFtpToLocal::ftp_commandFinished(int id, bool error)
 {
+    // A failed connect, login, listing or transfer leaves something wanted
+    // behind (also before the run has started); a failed close loses nothing.
+    if (error && connection->currentCommand() != FtpClient::Close)
+        incomplete = true;
     if (!runStarted)
         return;
     if (!finished && fileBar) {
         fileBar->setValue(fileBar->maximum());
         QTimer::singleShot(1, fileBar, &QProgressBar::reset);
     }
-    // A transfer that ends before its last byte (failed, short, cancelled)
+    // A file is complete only when its transfer ended well with exactly the
+    // listed number of bytes. Any other end (failed, short, grown, cancelled)
     // leaves the local file as it was.
-    if (QSaveFile *file = fileById.take(id)) {
-        discard(file);
-        sizeById.remove(id);
-        dateById.remove(id);
+    if (fileById.contains(id)) {
+        if (!error && bytesReceived == sizeById.value(id)) {
+            completeFile(id);
+        } else {
+            incomplete = true;
+            discard(fileById.take(id));
+            sizeById.remove(id);
+            dateById.remove(id);
+        }
     }
     if (listing)
         return;
@@ -501,8 +540,7 @@ void CopyFtpToLocal::endJob()
         remainingDisplay->repaint();
     }
     if (totalBar) {
-        writeResultLine(totalBar->value() < totalBar->maximum()
-                            ? QStringLiteral("</font><font color=#FF0000> Download unvollständig beendet</font>")
+        writeResultLine(incomplete ? QStringLiteral("</font><font color=#FF0000> Download unvollständig beendet</font>")
                             : QStringLiteral("</font><font color=#FF0000> Download erfolgreich beendet</font>"));
     }
     emit downloadFinished();

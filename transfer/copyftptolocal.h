@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -69,6 +70,7 @@ signals:
 private:
     void wireConnection();
     void beginRun();
+    bool withinLimits(const QString &path, const UrlInfo &uI) const;
     void queueFile(const QString &path, const UrlInfo &uI);
     void endListing();
     void nextFileStep();
@@ -100,12 +102,16 @@ private:
     // connect and login, not to this run.
     bool runStarted = false;
     bool closeIssued = false;
+    // Something the job set out to fetch did not arrive: the outcome line
+    // says "unvollständig".
+    bool incomplete = false;
     QPushButton *cancelButton;
     QPushButton *pauseButton;
     QTextEdit *logEdit;
     QLCDNumber *remainingDisplay;
     QStringList connectionData;
     QStringList wantedNames;
+    QSet<QString> wantedFound; // wanted names the top-level listing held
     QStringList fileQueue;
     QStringList dirsToCreate;
     QStringList dirsToList;
@@ -117,7 +123,7 @@ private:
     QMap<int, QDateTime> dateById;
     QMap<QString, QDateTime> dateByPath;
     QSaveFile *currentFile = nullptr;
-    int convertedReturns = 0;
+    qint64 convertedReturns = 0;
     qint64 bytesReceived = 0;
     qint64 totalBytes = 0;
     qint64 totalReceived = 0;

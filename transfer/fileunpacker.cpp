@@ -2,6 +2,9 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QtEndian>
+
+#include <zlib.h>
 
 namespace {
 
@@ -15,6 +18,57 @@ const QByteArray &compressedMarker()
 
 const QLatin1String compressedSuffix(".cpr");
 
+// Memory stays at two blocks of this size, whatever the file expands to.
+const int blockSize = 1 << 20;
+
+// Inflates the zlib stream that makes up the rest of packed into target, block
+// by block. True when the stream is whole and gives exactly expected bytes,
+// all written. qCompress writes empty data as the bare length 0, without a
+// stream.
+bool inflateInto(QFile &packed, QSaveFile &target, quint64 expected)
+{
+    z_stream stream = {};
+    if (inflateInit(&stream) != Z_OK)
+        return false;
+    QByteArray in(blockSize, Qt::Uninitialized);
+    QByteArray out(blockSize, Qt::Uninitialized);
+    quint64 produced = 0;
+    bool sawInput = false;
+    bool atEnd = false;
+    bool ok = true;
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        if (stream.avail_in == 0 && !atEnd) {
+            const qint64 read = packed.read(in.data(), blockSize);
+            if (read < 0) {
+                ok = false;
+                break;
+            }
+            atEnd = read == 0;
+            sawInput = sawInput || read > 0;
+            stream.next_in = reinterpret_cast<Bytef *>(in.data());
+            stream.avail_in = uInt(read);
+        }
+        if (!sawInput)
+            break;
+        // At the end of the file inflate still gives what it holds, and
+        // reports a stream cut short as no progress (Z_BUF_ERROR).
+        stream.next_out = reinterpret_cast<Bytef *>(out.data());
+        stream.avail_out = uInt(blockSize);
+        result = inflate(&stream, Z_NO_FLUSH);
+        const qint64 count = blockSize - qint64(stream.avail_out);
+        produced += quint64(count);
+        // Past the stored length it can only fail: stop before writing more.
+        if ((result != Z_OK && result != Z_STREAM_END) || produced > expected
+            || target.write(out.constData(), count) != count) {
+            ok = false;
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    return ok && (sawInput ? result == Z_STREAM_END && produced == expected : expected == 0);
+}
+
 } // namespace
 
 QString unpackCompressedFile(const QString &path)
@@ -24,19 +78,17 @@ QString unpackCompressedFile(const QString &path)
         return path;
     if (packed.read(compressedMarker().size()) != compressedMarker())
         return path;
-    const QByteArray block = packed.readAll();
-    packed.close();
-
-    // qUncompress gives no data for a block that does not unpack; qCompress
-    // writes empty data as a bare length of 0.
-    const QByteArray data = qUncompress(block);
-    if (data.isEmpty() && block != QByteArray(4, '\0'))
+    const QByteArray length = packed.read(4);
+    if (length.size() != 4)
         return path;
 
     const QString target = path.endsWith(compressedSuffix) ? path.left(path.size() - compressedSuffix.size()) : path;
+    // Not committed, the unpacked file is dropped and the download stays.
     QSaveFile unpacked(target);
-    if (!unpacked.open(QIODevice::WriteOnly) || unpacked.write(data) != data.size() || !unpacked.commit())
+    if (!unpacked.open(QIODevice::WriteOnly)
+        || !inflateInto(packed, unpacked, qFromBigEndian<quint32>(length.constData())) || !unpacked.commit())
         return path;
+    packed.close();
     if (target != path)
         QFile::remove(path);
     return target;

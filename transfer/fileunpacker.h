@@ -3,8 +3,9 @@
 #include <QString>
 
 // Unpacks a completed download that starts with the compressed-file marker
-// into the file named without ".cpr" (or in place). The download is removed
-// only after the unpacked file has been written completely. Returns the path
+// into the file named without ".cpr" (or in place), streamed block by block.
+// The data must unpack whole to exactly the stored length; the download is
+// removed only after the unpacked file has been written completely. Returns the path
 // that holds the data afterwards: the unpacked file, or the unchanged path
 // when the file is plain or does not unpack.
 QString unpackCompressedFile(const QString &path);

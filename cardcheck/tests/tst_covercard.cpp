@@ -1,5 +1,6 @@
 #include "covercard.h"
 #include "debugcapture.h"
+#include "lookupboxes.h"
 #include "orvomessage.h"
 
 #include <QApplication>
@@ -11,42 +12,10 @@
 #include <QTimer>
 #include <QtTest>
 
-#include <algorithm>
 #include <functional>
 #include <memory>
 
-namespace {
-
-const QString waitText = QStringLiteral("Die Daten werden tranferiert.<br><br>Bitte warten ...");
-
-Orvo::Message* waitBox()
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<Orvo::Message*>(window); box && box->text() == waitText)
-            return box;
-    }
-    return nullptr;
-}
-
-QList<Orvo::Message*> visibleErrorBoxes()
-{
-    QList<Orvo::Message*> boxes;
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<Orvo::Message*>(window); box && box->isVisible() && box->text() != waitText)
-            boxes << box;
-    }
-    return boxes;
-}
-
-bool closesAfter(const Orvo::Message* box, int lifetime)
-{
-    const QList<QTimer*> timers = box->findChildren<QTimer*>();
-    return std::any_of(timers.cbegin(), timers.cend(), [lifetime](const QTimer* timer) {
-        return timer->isActive() && timer->isSingleShot() && timer->interval() == lifetime;
-    });
-}
-
-} // namespace
+using namespace LookupBoxes;
 
 // What Covercard does with a finished reply: the lines, the box, the wait
 // box. Real replies of the toolkit: a data URL for a body, a refused
@@ -68,10 +37,7 @@ private slots:
     {
         m_debug.reset();
         m_covercard.reset();
-        for (QWidget* window : QApplication::topLevelWidgets()) {
-            if (qobject_cast<Orvo::Message*>(window))
-                delete window;
-        }
+        deleteBoxes();
     }
 
     // A valid number: the query goes out and the wait box stays up until the reply.

@@ -2,6 +2,7 @@
 #include "debugline.h"
 #include "handleroutput.h"
 
+#include <QLoggingCategory>
 #include <QTextCodec>
 #include <QUrl>
 #include <QtTest>
@@ -91,11 +92,23 @@ private slots:
         QCOMPARE(output.standardError, standardError);
     }
 
+    void reachesTheHandlerUnchanged_data()
+    {
+        QTest::addColumn<QString>("rules");
+        QTest::newRow("no rules") << QString();
+        QTest::newRow("every debug message off") << QStringLiteral("*.debug=false");
+        QTest::newRow("everything off") << QStringLiteral("*=false");
+    }
+
     void reachesTheHandlerUnchanged()
     {
+        QFETCH(QString, rules);
+
         const DebugLine line = DebugLine() << "Nummer ist falsch: " << QStringLiteral("a\"\n\tb");
+        QLoggingCategory::setFilterRules(rules);
         const DebugCapture debug;
         writeDebugLine(line);
+        QLoggingCategory::setFilterRules(QString());
         QCOMPARE(debug.lines(), QStringList{QStringLiteral("Nummer ist falsch:  \"a\"\n\tb\" ")});
     }
 };

@@ -1,4 +1,5 @@
 #include "cardservicestandin.h"
+#include "peakmemory.h"
 #include "tinyproxyfixture.h"
 #include "xvfbdisplay.h"
 
@@ -10,6 +11,11 @@
 namespace {
 
 const QString number = QStringLiteral("80756012345678901234");
+// The same reply padded with blanks to the size limit of a reply, 16 MiB.
+const QString paddedNumber = QStringLiteral("80756000000000000021");
+const qint64 replySizeLimit = 16 * 1024 * 1024;
+// A reply without end.
+const QString endlessNumber = QStringLiteral("80756000000000000022");
 
 const QByteArray reply = R"(<?xml version="1.0" encoding="UTF-8"?>
 <covercard statut="0">
@@ -56,6 +62,8 @@ private slots:
         QVERIFY2(m_service.start(SERVICE_PORT), qPrintable(m_service.errorString()));
         QVERIFY2(m_proxy.start(PROXY_PORT), qPrintable(m_proxy.errorString()));
         m_service.setReply(number, reply);
+        m_service.setLongReply(paddedNumber, reply, replySizeLimit);
+        m_service.setEndlessReply(endlessNumber, reply);
         m_service.setReply(QStringLiteral("80756000000000000000"), "<covercard statut=\"00\"/>");
     }
 
@@ -70,27 +78,76 @@ private slots:
         m_program.reset();
     }
 
+    // A reply that never ends is refused as a failed transfer, the program
+    // stays small, and the run ends when the network error's box closes
+    // after 30 s (standard output is a pipe, buffered until then).
+    void endlessReply()
+    {
+        run({endlessNumber});
+        QVERIFY(m_program->waitForFinished(networkErrorRunMs));
+        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program->exitCode(), 0);
+        QCOMPARE(m_program->readAllStandardOutput(), QByteArray("\"Operation canceled\" \n"));
+        QCOMPARE(m_service.requests(), QStringList{QStringLiteral("ok ") + endlessNumber});
+        // The first cardcheck run of this test, so the peak is this run's:
+        // the program on the X server and a few times the limit. (The
+        // service goes quiet after 256 MiB for a program that reads on.)
+        const qint64 peak = peakMemoryOfChildren();
+        if (peakMemoryTellsProgramSize)
+            QVERIFY2(peak < 10 * replySizeLimit, qPrintable(QStringLiteral("peak %1 bytes").arg(peak)));
+    }
+
     void record_data()
     {
         QTest::addColumn<QStringList>("arguments");
-        QTest::newRow("number") << QStringList{number};
+        QTest::addColumn<QString>("loggingRules");
+        QTest::addColumn<QByteArray>("qtloggingIni");
+        QTest::addColumn<QString>("queried");
+
+        const QString noRules;
+        const QByteArray noIni;
+        QTest::newRow("number") << QStringList{number} << noRules << noIni << number;
         QTest::newRow("reader characters, blanks and more digits")
-            << QStringList{QStringLiteral(" ;%B") + number + QStringLiteral("99? ")};
-        QTest::newRow("further arguments ignored") << QStringList{number, QStringLiteral("x"), QString()};
+            << QStringList{QStringLiteral(" ;%B") + number + QStringLiteral("99? ")} << noRules << noIni << number;
+        QTest::newRow("further arguments ignored")
+            << QStringList{number, QStringLiteral("x"), QString()} << noRules << noIni << number;
+        QTest::newRow("debug messages off in QT_LOGGING_RULES")
+            << QStringList{number} << QStringLiteral("*.debug=false") << noIni << number;
+        QTest::newRow("debug messages off in the system's qtlogging.ini")
+            << QStringList{number} << noRules << QByteArray("[Rules]\n*.debug=false\n") << number;
+        QTest::newRow("a reply of 16 MiB, the limit") << QStringList{paddedNumber} << noRules << noIni << paddedNumber;
     }
 
-    // The record on standard output, then the end of the run with status 0.
+    // The record on standard output, then the end of the run with status 0,
+    // whatever the logging rules say.
     void record()
     {
         QFETCH(QStringList, arguments);
+        QFETCH(QString, loggingRules);
+        QFETCH(QByteArray, qtloggingIni);
+        QFETCH(QString, queried);
 
-        run(arguments);
+        QProcessEnvironment environment = m_display.processEnvironment();
+        environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+        if (!loggingRules.isEmpty())
+            environment.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
+        QTemporaryDir configDirs;
+        if (!qtloggingIni.isEmpty()) {
+            // Where distributions install it: <a config dir>/QtProject/qtlogging.ini.
+            QVERIFY(QDir(configDirs.path()).mkpath(QStringLiteral("QtProject")));
+            QFile ini(configDirs.filePath(QStringLiteral("QtProject/qtlogging.ini")));
+            QVERIFY(ini.open(QIODevice::WriteOnly));
+            ini.write(qtloggingIni);
+            ini.close();
+            environment.insert(QStringLiteral("XDG_CONFIG_DIRS"), configDirs.path());
+        }
+        run(arguments, environment);
         QVERIFY(m_program->waitForFinished(15000));
         QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program->exitCode(), 0);
         QCOMPARE(m_program->readAllStandardOutput(), expectedRecord);
         QVERIFY(m_service.waitForRequests(1));
-        QCOMPARE(m_service.requests(), QStringList{QStringLiteral("ok ") + number});
+        QCOMPARE(m_service.requests(), QStringList{QStringLiteral("ok ") + queried});
     }
 
     void numberError()
@@ -140,11 +197,13 @@ private slots:
     }
 
 private:
-    void run(const QStringList& arguments)
+    void run(const QStringList& arguments) { run(arguments, m_display.processEnvironment()); }
+
+    void run(const QStringList& arguments, const QProcessEnvironment& environment)
     {
         m_program = std::make_unique<QProcess>();
         m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        m_program->setProcessEnvironment(m_display.processEnvironment());
+        m_program->setProcessEnvironment(environment);
         m_program->start(QStringLiteral(CARDCHECK_PROGRAM), arguments);
         QVERIFY(m_program->waitForStarted());
     }

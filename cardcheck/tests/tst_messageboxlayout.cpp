@@ -9,12 +9,45 @@ class TestMessageBoxLayout : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void buttonRowX_data();
     void buttonRowX();
     void resizePlacesVisibleButtons_data();
     void resizePlacesVisibleButtons();
     void resizeWithoutVisibleButtonsPlacesNothing();
+    void rowHoldsOnScreen_data();
+    void rowHoldsOnScreen();
+
+private:
+    // The box with buttons of one width in the given mode, shown and exposed.
+    static bool showWithButtons(Orvo::Message &box, int mode, int buttonWidth)
+    {
+        box.showButtons(mode);
+        box.setText(QStringLiteral("Text"));
+        for (QPushButton *each : box.findChildren<QPushButton *>())
+            each->setFixedWidth(buttonWidth);
+        box.show();
+        return QTest::qWaitForWindowExposed(&box);
+    }
+
+    // The first buttons at these x, each in button 0's row and of its size.
+    static void compareRow(const Orvo::Message &box, const QVector<int> &xs)
+    {
+        const QList<QPushButton *> buttons = box.findChildren<QPushButton *>();
+        const QRect first = buttons.first()->geometry();
+        for (int i = 0; i < xs.size(); ++i) {
+            QCOMPARE(buttons.at(i)->x(), xs.at(i));
+            QCOMPARE(buttons.at(i)->y(), first.y());
+            QCOMPARE(buttons.at(i)->size(), first.size());
+        }
+    }
 };
+
+void TestMessageBoxLayout::initTestCase()
+{
+    // The box sizes below are those of this style.
+    QApplication::setStyle(QStringLiteral("Fusion"));
+}
 
 void TestMessageBoxLayout::buttonRowX_data()
 {
@@ -61,24 +94,12 @@ void TestMessageBoxLayout::resizePlacesVisibleButtons()
     QFETCH(int, buttonWidth);
     QFETCH(QVector<int>, xs);
     Orvo::Message box;
-    box.showButtons(mode);
-    box.setText(QStringLiteral("Text"));
-    const QList<QPushButton *> buttons = box.findChildren<QPushButton *>();
-    for (QPushButton *each : buttons)
-        each->setFixedWidth(buttonWidth);
-    box.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QVERIFY(showWithButtons(box, mode, buttonWidth));
 
     // QMessageBox fixes its own size to its contents; fix another one to resize it.
     box.setFixedSize(boxWidth, box.height());
     QCOMPARE(box.width(), boxWidth);
-
-    const QRect first = buttons.first()->geometry();
-    for (int i = 0; i < xs.size(); ++i) {
-        QCOMPARE(buttons.at(i)->x(), xs.at(i));
-        QCOMPARE(buttons.at(i)->y(), first.y());
-        QCOMPARE(buttons.at(i)->size(), first.size());
-    }
+    compareRow(box, xs);
 }
 
 void TestMessageBoxLayout::resizeWithoutVisibleButtonsPlacesNothing()
@@ -98,6 +119,36 @@ void TestMessageBoxLayout::resizeWithoutVisibleButtonsPlacesNothing()
     QCOMPARE(box.width(), 400);
     for (int i = 0; i < buttons.size(); ++i)
         QCOMPARE(buttons.at(i)->geometry(), before.at(i));
+}
+
+void TestMessageBoxLayout::rowHoldsOnScreen_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("buttonWidth");
+    QTest::addColumn<int>("boxWidth");
+    QTest::addColumn<QVector<int>>("xs");
+
+    // QMessageBox sizes itself to its contents: here to the row of buttons.
+    QTest::newRow("three, in the order Ok, Cancel, Yes") << 3 << 80 << 274 << QVector<int>{9, 97, 185};
+    QTest::newRow("two") << 2 << 80 << 188 << QVector<int>{10, 102};
+    QTest::newRow("one") << 1 << 151 << 173 << QVector<int>{11};
+}
+
+// QDialogButtonBox lays the buttons out again after the box's resizeEvent,
+// from the event loop; the row must be the one that stays on screen.
+void TestMessageBoxLayout::rowHoldsOnScreen()
+{
+    QFETCH(int, mode);
+    QFETCH(int, buttonWidth);
+    QFETCH(int, boxWidth);
+    QFETCH(QVector<int>, xs);
+    Orvo::Message box;
+    QVERIFY(showWithButtons(box, mode, buttonWidth));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    QCOMPARE(box.width(), boxWidth);
+    compareRow(box, xs);
 }
 
 QTEST_MAIN(TestMessageBoxLayout)

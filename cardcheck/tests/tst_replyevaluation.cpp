@@ -70,6 +70,8 @@ private slots:
                                    << QStringLiteral("Anwendungsproblem. Ev. Lesefehler.") << false;
         QTest::newRow("blocked card") << withStatus("statut=\"14\"") << none << QStringLiteral("Karte gesperrt.")
                                       << false;
+        QTest::newRow("60 before 67") << withStatus("statut=\"67\" statut=\"60\"") << none
+                                      << QStringLiteral("Versicherter unbekannt.") << false;
         QTest::newRow("60 beside 0") << sample + "<x statut=\"60\"/>" << none
                                      << QStringLiteral("Versicherter unbekannt.") << false;
         QTest::newRow("67 before the blocked status") << withStatus("statut=\"14\" statut=\"67\"") << none
@@ -126,6 +128,8 @@ private slots:
         QTest::addColumn<QByteArray>("line");
 
         QTest::newRow("ofac-id zeros only") << sampleWith(" 0012300 ", "000") << 0 << QByteArray("Ofac ID\t \"\" \n \n");
+        QTest::newRow("ofac-id after a long run of zeros")
+            << sampleWith(" 0012300 ", QByteArray(131072, '0') + "12300") << 0 << QByteArray("Ofac ID\t \"123\" \n \n");
         QTest::newRow("ofac-id inner zeros stay") << sampleWith(" 0012300 ", "1002") << 0
                                                   << QByteArray("Ofac ID\t \"1002\" \n \n");
         QTest::newRow("agency with an attribute after the name")
@@ -148,6 +152,20 @@ private slots:
         QTest::newRow("no zip: the client text from position 4")
             << QByteArray("<r statut=\"0\"><client sex=\"1\"><city>Bern</city></client></r>") << 6
             << QByteArray("Client PLZ\t \"ent sex=\"1\"><city>Bern</city>\" \n \n");
+        QTest::newRow("end tag also before the start tag: the first end tag counts")
+            << sampleWith("<city>Zürich</city>", "</city><city>Zürich</city>") << 7
+            << QByteArray("Client Ort\t \"Z\xc3\xbcrich</city>\n  <country>CH</country>\n \" \n \n");
+        QTest::newRow("client end tag before its start: the client text runs to the end")
+            << QByteArray("<r statut=\"0\"></client><client sex=\"1\"><city>Bern</city></client></r>") << 6
+            << QByteArray("Client PLZ\t \"ent sex=\"1\"><city>Bern</city></client></r>\" \n \n");
+        QTest::newRow("agency end tag before its start: the agency text runs to the end")
+            << QByteArray("<r statut=\"0\"></agency><agency id=\"7\"></agency><k nom=\"Kasse\"/></r>") << 1
+            << QByteArray("Versicherer Name\t \"Kasse/\" \n \n");
+        QTest::newRow("agency with a > before nom=")
+            << sampleWith("<agency id=\"7\" nom=", "<agency id=\"7\"><n nom=") << 1
+            << QByteArray("Versicherer Name\t \"Muster Kasse\" \n \n");
+        QTest::newRow("no assure-id: the client text from position 10 to a quote")
+            << sampleWith("assure-id=\"123.45.678\" ", "") << 9 << QByteArray("Client Vers.Nr\t \"x=\" \n \n");
         QTest::newRow("sex 2") << sampleWith("sex=\"1\"", "sex=\"2\"") << 10
                                << QByteArray("Client Geschlecht\t \"weiblich\" \n \n");
         QTest::newRow("sex blank 1") << sampleWith("sex=\"1\"", "sex=\" 1\"") << 10

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -36,6 +37,37 @@ quint16 closedPort()
 
 const int bigSize = 6 * 1024 * 1024 + 123;
 
+// Every message of every logging category, debug included, while it lives.
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_messages = &m_messages;
+        QLoggingCategory::setFilterRules(QStringLiteral("*.debug=true"));
+        m_previous = qInstallMessageHandler(capture);
+    }
+    ~LogCapture()
+    {
+        qInstallMessageHandler(m_previous);
+        QLoggingCategory::setFilterRules(QString());
+        s_messages = nullptr;
+    }
+    QStringList messages() const { return m_messages; }
+
+private:
+    static void capture(QtMsgType, const QMessageLogContext &context, const QString &message)
+    {
+        *s_messages << QString::fromUtf8(context.category) + QLatin1String(": ") + message;
+    }
+
+    static QStringList *s_messages;
+    QStringList m_messages;
+    QtMessageHandler m_previous = nullptr;
+};
+
+QStringList *LogCapture::s_messages = nullptr;
+
 } // namespace
 
 // The client against a real FTP server.
@@ -58,6 +90,8 @@ private slots:
     void failedGetThenQueuedCommandGoesOn();
     void serverDropsConnectionDuringTransfer();
     void abortStopsTransferAndKeepsConnection();
+    void idleClientStaysConnected();
+    void passwordNeverLogged();
 
 private:
     QTemporaryDir m_root;
@@ -352,6 +386,7 @@ void TestFtpClient::abortStopsTransferAndKeepsConnection()
     server.addMode("throttle=200000");
     QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
     FtpClient client;
+    client.setIdleTimeout(200);
     FtpSignalRecorder recorder(&client);
     QByteArray read;
     connect(&client, &FtpClient::readyRead, this, [&] {
@@ -368,6 +403,10 @@ void TestFtpClient::abortStopsTransferAndKeepsConnection()
                                                            "done error"}));
     QVERIFY(read.size() < bigSize);
     QCOMPARE(client.state(), FtpClient::LoggedIn);
+    // The server's late replies about the stopped transfer reach an idle
+    // client: they do not start the idle time limit.
+    QSignalSpy states(&client, &FtpClient::stateChanged);
+    QVERIFY(!states.wait(1000));
 
     // What the server still says about the stopped transfer is not taken
     // for the reply to the next command.
@@ -378,6 +417,63 @@ void TestFtpClient::abortStopsTransferAndKeepsConnection()
     QVERIFY(recorder.waitForDone(2));
     QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
     QCOMPARE(read, QByteArray("hello"));
+}
+
+void TestFtpClient::idleClientStaysConnected()
+{
+    FtpClient client;
+    QCOMPARE(client.idleTimeout(), 120000);
+    client.setIdleTimeout(200);
+    FtpSignalRecorder recorder(&client);
+    connectAndLogin(client, m_server);
+    QVERIFY(recorder.waitForDone());
+    QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
+
+    // Logged in with nothing to do for many times the limit: the client
+    // waits for its user, not for the server.
+    QSignalSpy states(&client, &FtpClient::stateChanged);
+    QVERIFY(!states.wait(1500));
+    QCOMPARE(client.state(), FtpClient::LoggedIn);
+    client.list("/dir");
+    QVERIFY(recorder.waitForDone(2));
+    QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
+    QCOMPARE(recorder.entries().last().name(), QStringLiteral("inner.txt"));
+}
+
+void TestFtpClient::passwordNeverLogged()
+{
+    const QString password = QStringLiteral("Pw-7f3a9c");
+    const QString wrongPassword = QStringLiteral("Wrong-5e1d8b");
+    FtpTestServer server;
+    server.setUser(QStringLiteral("tester"), password);
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+
+    QStringList messages;
+    {
+        LogCapture log;
+        FtpClient refused;
+        FtpSignalRecorder refusedRecorder(&refused);
+        refused.connectToHost(server.host(), server.port());
+        refused.login(server.user(), wrongPassword);
+        QVERIFY(refusedRecorder.waitForDone());
+        QCOMPARE(refusedRecorder.events().last(), QStringLiteral("done error"));
+
+        FtpClient client;
+        FtpSignalRecorder recorder(&client);
+        connectAndLogin(client, server);
+        client.list("/");
+        client.get("small.txt");
+        client.close();
+        QVERIFY(recorder.waitForDone());
+        QCOMPARE(recorder.commandEvents().filter("error"), QStringList());
+        messages = log.messages();
+    }
+
+    // The trace was on and saw both logins.
+    QCOMPARE(messages.filter(QStringLiteral("PASS ****")).size(), 2);
+    QVERIFY(!messages.filter(QStringLiteral("RETR small.txt")).isEmpty());
+    QCOMPARE(messages.filter(password), QStringList());
+    QCOMPARE(messages.filter(wrongPassword), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestFtpClient)

@@ -13,9 +13,10 @@ QString kindName(const UrlInfo &info)
     return info.isSymLink() ? QStringLiteral("symlink") : info.isDir() ? QStringLiteral("dir") : QStringLiteral("file");
 }
 
+// Listing times are held as UTC: the fields as printed, in no time zone.
 QDateTime at(int year, int month, int day, int hour = 0, int minute = 0)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, minute));
+    return QDateTime(QDate(year, month, day), QTime(hour, minute), Qt::UTC);
 }
 
 } // namespace
@@ -78,6 +79,12 @@ void TestFtpListParser::entries_data()
                                             << "../x" << "file" << "" << qint64(5) << at(2023, 3, 4);
     QTest::newRow("dot-dot directory") << "drwxr-xr-x   1 u g 5 Mar  4  2023 .."
                                        << ".." << "dir" << "" << qint64(5) << at(2023, 3, 4);
+    // The tests run in a zone with summer time: this hour does not exist
+    // there in local time.
+    QTest::newRow("time in the hour skipped for summer time")
+        << "-rw-r--r--   1 u g 5 Mar 28 02:30 gap" << "gap" << "file" << "" << qint64(5) << at(2027, 3, 28, 2, 30);
+    QTest::newRow("dos time in the hour skipped for summer time")
+        << "03-29-26  02:30AM                 5 gap" << "gap" << "file" << "" << qint64(5) << at(2026, 3, 29, 2, 30);
     QTest::newRow("dos directory") << "03-04-23  10:15AM       <DIR>          archiv"
                                    << "archiv" << "dir" << "" << qint64(0) << at(2023, 3, 4, 10, 15);
     QTest::newRow("dos file after noon") << "12-31-2024  11:30PM              1234 notes 2023.txt"
@@ -120,6 +127,10 @@ void TestFtpListParser::skipped_data()
     QTest::newRow("dos bad minute") << "03-04-23  10:75AM       <DIR>          x";
     QTest::newRow("dos no name") << "03-04-23  10:15AM       <DIR>";
     QTest::newRow("binary") << QString::fromLatin1("\x01\x02\xff-rw\t\t 1 2 3");
+    QTest::newRow("NUL in the name") << QStringLiteral("-rw-r--r--   1 u g 5 Mar  4  2023 a") + QChar(0) + "b";
+    QTest::newRow("NUL before the name") << QStringLiteral("-rw-r--r--   1 u") + QChar(0) + " g 5 Mar  4  2023 ab";
+    QTest::newRow("dos NUL in the name") << QStringLiteral("03-04-23  10:15AM  5 a") + QChar(0) + "b";
+    QTest::newRow("symlink without a name") << "lrwxrwxrwx   1 u g 5 Mar  4  2023  -> target";
 }
 
 void TestFtpListParser::skipped()

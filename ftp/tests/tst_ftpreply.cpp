@@ -44,6 +44,20 @@ void TestFtpReply::assemble_data()
     QTest::newRow("other codes inside a multi-line reply")
         << QByteArray("211-Features:\r\n 226 not the end\r\n200-nor this\r\n211 End\r\n") << QList<int>{211}
         << QStringList{"Features:\n 226 not the end\n200-nor this\nEnd"} << false;
+    // A whole reply is bounded like one line (64 KiB): a server that never
+    // ends a multi-line reply must not make us buffer without end.
+    const QByteArray featureLine = ' ' + QByteArray(99, 'f');
+    QByteArray longReply = "211-start\r\n";
+    QString longText = "start";
+    for (int i = 0; i < 600; ++i) {
+        longReply += featureLine + "\r\n";
+        longText += '\n' + featureLine;
+    }
+    QTest::newRow("multi-line reply of 60,609 characters") << longReply + "211 End\r\n" << QList<int>{211}
+                                                           << QStringList{longText + "\nEnd"} << false;
+    for (int i = 0; i < 100; ++i)
+        longReply += featureLine + "\r\n";
+    QTest::newRow("multi-line reply over 64 KiB") << longReply << QList<int>{} << QStringList{} << true;
     QTest::newRow("no code") << QByteArray("hello\r\n") << QList<int>{} << QStringList{} << true;
     QTest::newRow("code out of range") << QByteArray("650 what\r\n") << QList<int>{} << QStringList{} << true;
     QTest::newRow("code glued to text") << QByteArray("220x\r\n") << QList<int>{} << QStringList{} << true;

@@ -4,9 +4,16 @@
 #include "ftptestserver.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+
+namespace {
+
+const qint64 slowSize = 1200 * 1000;
+
+} // namespace
 
 // The client against servers that reply the way real ones do, and against
 // servers and callers that try to make it do what it must not.
@@ -19,8 +26,13 @@ private slots:
     void serverReplies_data();
     void serverReplies();
     void refusingGreetingFailsConnect();
-    void realListingOverTheWire();
+    void listingOverTheWire_data();
+    void listingOverTheWire();
     void overlongListingLineFails();
+    void misbehavingServerFailsCommand_data();
+    void misbehavingServerFailsCommand();
+    void slowButSteadyServerIsNotCut_data();
+    void slowButSteadyServerIsNotCut();
     void lineBreakArgumentsNeverSent_data();
     void lineBreakArgumentsNeverSent();
 
@@ -92,10 +104,34 @@ void TestFtpServers::refusingGreetingFailsConnect()
     QVERIFY(!recorder.events().contains("state 3"));
 }
 
-void TestFtpServers::realListingOverTheWire()
+void TestFtpServers::listingOverTheWire_data()
 {
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QStringList>("names");
+    QFile real(qEnvironmentVariable("FTP_TEST_DATA") + "/pure-ftpd.list");
+    QVERIFY(real.open(QIODevice::ReadOnly));
+    QTest::newRow("real listing") << real.readAll()
+                                  << QStringList({"archiv", "latest.txt", "mirn_messages.txt",
+                                                  "mirn_messages.txt.bak", "notes 2023.txt", "old_mirn_messages.txt",
+                                                  "release.iso", QString::fromUtf8("\xc3\x9c" "bersicht.txt")});
+    static const char unnameable[] = "-rw-r--r-- 1 u g 5 Mar  4  2023 first\r\n"
+                                     "-rw-r--r-- 1 u g 5 Mar  4  2023 cut\0.txt\r\n"
+                                     "lrwxrwxrwx 1 u g 5 Mar  4  2023  -> first\r\n"
+                                     "-rw-r--r-- 1 u g 5 Mar  4  2023 after\r\n";
+    QTest::newRow("lines that cannot be names") << QByteArray(unnameable, sizeof(unnameable) - 1)
+                                                << QStringList({"first", "after"});
+}
+
+void TestFtpServers::listingOverTheWire()
+{
+    QFETCH(QByteArray, listing);
+    QTemporaryDir dir;
+    QFile file(dir.filePath("canned.list"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(listing), qint64(listing.size()));
+    file.close();
     FtpTestServer server;
-    server.addMode("listing:/=" + qEnvironmentVariable("FTP_TEST_DATA") + "/pure-ftpd.list");
+    server.addMode("listing:/=" + file.fileName());
     QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
     FtpClient client;
     FtpSignalRecorder recorder(&client);
@@ -107,9 +143,7 @@ void TestFtpServers::realListingOverTheWire()
     QStringList names;
     for (const UrlInfo &info : recorder.entries())
         names << info.name();
-    QCOMPARE(names, QStringList({"archiv", "latest.txt", "mirn_messages.txt", "mirn_messages.txt.bak",
-                                 "notes 2023.txt", "old_mirn_messages.txt", "release.iso",
-                                 QString::fromUtf8("\xc3\x9c" "bersicht.txt")}));
+    QTEST(names, "names");
 }
 
 void TestFtpServers::overlongListingLineFails()
@@ -141,6 +175,98 @@ void TestFtpServers::overlongListingLineFails()
     QVERIFY(recorder.waitForDone(2));
     QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
     QCOMPARE(recorder.entries().last().name(), QStringLiteral("small.txt"));
+}
+
+void TestFtpServers::misbehavingServerFailsCommand_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("failing");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("silent after the greeting") << "answer:USER=none" << "login" << "Timed out";
+    QTest::newRow("silent after PASV") << "answer:LIST=none" << "list" << "Timed out";
+    QTest::newRow("150 and then no data") << "answer:RETR=150" << "get" << "Timed out";
+    QTest::newRow("over-long reply line") << "answer:USER=long" << "login" << "Reply line from the server too long";
+    QTest::newRow("endless multi-line reply") << "answer:LIST=endless" << "list" << "Unreadable reply";
+}
+
+void TestFtpServers::misbehavingServerFailsCommand()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, failing);
+    QFETCH(QString, reason);
+    FtpTestServer server;
+    server.addMode(mode);
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+
+    FtpClient client;
+    client.setIdleTimeout(500);
+    FtpSignalRecorder recorder(&client);
+    QMap<QString, int> ids;
+    ids["connect"] = client.connectToHost(server.host(), server.port());
+    ids["login"] = client.login(server.user(), server.password());
+    ids["list"] = client.list("/");
+    ids["get"] = client.get("small.txt");
+    client.list("/"); // dropped with the rest of the queue
+
+    QVERIFY(recorder.waitForDone());
+    // As after any other failure that ends the connection.
+    const QString started = QStringLiteral("started %1").arg(ids[failing]);
+    QCOMPARE(recorder.events().mid(recorder.events().indexOf(started)),
+             QStringList({started, "state 0", QStringLiteral("finished %1 error").arg(ids[failing]), "done error"}));
+    QCOMPARE(recorder.doneCount(), 1);
+    QCOMPARE(client.state(), FtpClient::Unconnected);
+    QCOMPARE(client.error(), FtpClient::UnknownError);
+    QVERIFY2(client.errorString().contains(reason), qPrintable(client.errorString()));
+    QVERIFY(!client.hasPendingCommands());
+}
+
+void TestFtpServers::slowButSteadyServerIsNotCut_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("idleTimeout");
+    // The throttled server sends 400,000 bytes at once, then pauses for up
+    // to 2 seconds: 1,200,000 bytes take 6 seconds.
+    QTest::newRow("data keep coming") << "throttle=200000" << 3000;
+    // Every reply 700 ms late: a login (USER, PASS) takes 1.4 seconds and a
+    // listing (TYPE, PASV, LIST) 2.1; data do not come between the replies
+    // of the login.
+    QTest::newRow("reply lines keep coming") << "delay-replies=700" << 1200;
+}
+
+void TestFtpServers::slowButSteadyServerIsNotCut()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, idleTimeout);
+    QTemporaryDir root;
+    QFile slow(root.filePath("slow.bin"));
+    QVERIFY(slow.open(QIODevice::WriteOnly));
+    QVERIFY(slow.resize(slowSize));
+    slow.close();
+    FtpTestServer server;
+    server.addMode(mode);
+    QVERIFY2(server.start(root.path()), qPrintable(server.errorString()));
+
+    FtpClient client;
+    client.setIdleTimeout(idleTimeout);
+    FtpSignalRecorder recorder(&client);
+    QElapsedTimer longestCommand;
+    qint64 longest = 0;
+    connect(&client, &FtpClient::commandStarted, this, [&] { longestCommand.start(); });
+    connect(&client, &FtpClient::commandFinished, this,
+            [&] { longest = qMax(longest, longestCommand.elapsed()); });
+    qint64 received = 0;
+    connect(&client, &FtpClient::readyRead, this, [&] { received += client.readAll().size(); });
+    connectAndLogin(client, server);
+    client.list("/");
+    client.get("slow.bin");
+
+    QVERIFY(recorder.waitForDone(1, 30000));
+    QVERIFY2(client.error() == FtpClient::NoError, qPrintable(client.errorString()));
+    QCOMPARE(recorder.commandEvents().filter("error"), QStringList());
+    QCOMPARE(received, slowSize);
+    QCOMPARE(client.state(), FtpClient::LoggedIn);
+    // What the test is about: one command took longer than the limit.
+    QVERIFY2(longest > idleTimeout, qPrintable(QString::number(longest)));
 }
 
 void TestFtpServers::lineBreakArgumentsNeverSent_data()

@@ -1,6 +1,7 @@
 // bulletin_e2e against a real FTP server on port 2121, with real windows on a
 // private X server.
 
+#include "closedport.h"
 #include "ftptestserver.h"
 #include "testfiles.h"
 #include "xvfbdisplay.h"
@@ -13,6 +14,10 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,12 +51,15 @@ private slots:
     void messageShown();
     void endsAtOnce_data();
     void endsAtOnce();
+    void watchdogEndsBlockedRun_data();
+    void watchdogEndsBlockedRun();
 
 private:
     bool startServer(const QByteArray &messageFile, const QStringList &modes = {},
                      const QString &password = QStringLiteral("secret"));
     void startBulletin(const QString &type, const QString &version = QStringLiteral("2.04"),
-                       const QString &fallback = QString());
+                       const QString &fallback = QString(),
+                       const QString &program = QStringLiteral(BULLETIN_E2E_PROGRAM));
     WindowInfo findWindow() const;
     void clickTwice(const QPoint &at) const;
 
@@ -103,11 +111,12 @@ bool TestBulletinE2e::startServer(const QByteArray &messageFile, const QStringLi
     return true;
 }
 
-void TestBulletinE2e::startBulletin(const QString &type, const QString &version, const QString &fallback)
+void TestBulletinE2e::startBulletin(const QString &type, const QString &version, const QString &fallback,
+                                    const QString &program)
 {
     m_bulletin.setProcessEnvironment(m_display.processEnvironment());
     m_bulletin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_bulletin.start(QStringLiteral(BULLETIN_E2E_PROGRAM),
+    m_bulletin.start(program,
                      {type, QStringLiteral("127.0.0.1"), m_install, version, fallback,
                       QStringLiteral("7601\tZ123\tMuster"), QString()});
     QVERIFY(m_bulletin.waitForStarted());
@@ -208,13 +217,17 @@ void TestBulletinE2e::endsAtOnce_data()
     QTest::addColumn<QString>("serverPassword");
     QTest::addColumn<bool>("serverRuns");
     QTest::addColumn<bool>("countersKept");
+    QTest::addColumn<qint64>("grownTo"); // the served file made sparse to this size; 0: as written
 
     const QByteArray notice = "[INFO_ABC][20080101][3]Hallo, dies ist eine lange Nachricht.[END]";
-    QTest::newRow("blank message file") << QByteArray(" \r\n\t\n") << QStringList{} << "secret" << true << false;
-    QTest::newRow("refused login") << notice << QStringList{} << "other" << true << true;
-    QTest::newRow("unreachable server") << notice << QStringList{} << "secret" << false << true;
+    QTest::newRow("blank message file")
+        << QByteArray(" \r\n\t\n") << QStringList{} << "secret" << true << false << qint64(0);
+    QTest::newRow("refused login") << notice << QStringList{} << "other" << true << true << qint64(0);
+    QTest::newRow("unreachable server") << notice << QStringList{} << "secret" << false << true << qint64(0);
     QTest::newRow("short download shows nothing")
-        << notice << QStringList{"short:/mirn_messages.txt=12"} << "secret" << true << true;
+        << notice << QStringList{"short:/mirn_messages.txt=12"} << "secret" << true << true << qint64(0);
+    QTest::newRow("message file over 8 MiB is not read")
+        << notice << QStringList{} << "secret" << true << true << qint64(8388609);
 }
 
 void TestBulletinE2e::endsAtOnce()
@@ -224,11 +237,20 @@ void TestBulletinE2e::endsAtOnce()
     QFETCH(QString, serverPassword);
     QFETCH(bool, serverRuns);
     QFETCH(bool, countersKept);
+    QFETCH(qint64, grownTo);
 
     const QString counter = QStringLiteral("install/messages/temp[info_abc][20080101]");
     QVERIFY(writeFile(m_root->filePath(counter), "1"));
-    if (serverRuns)
+    // Without the server the test holds the port, so that nothing answers.
+    QScopedPointer<ClosedPort> closed;
+    if (serverRuns) {
         QVERIFY(startServer(file, modes, serverPassword));
+    } else {
+        closed.reset(new ClosedPort(BULLETIN_E2E_FTP_PORT));
+        QVERIFY2(closed->isHeld(), qPrintable(closed->errorString()));
+    }
+    if (grownTo > 0)
+        QVERIFY(QFile::resize(m_serverRoot->filePath(QStringLiteral("mirn_messages.txt")), grownTo));
 
     // With a fallback text, a message that got through would keep the window open.
     startBulletin(QStringLiteral("info_abc"), QStringLiteral("2.04"), QStringLiteral("Fallback"));
@@ -238,6 +260,48 @@ void TestBulletinE2e::endsAtOnce()
     QStringList expected{"install/", "install/messages/"};
     if (countersKept)
         expected << counter;
+    QCOMPARE(treeOf(m_root->path()), expected);
+}
+
+void TestBulletinE2e::watchdogEndsBlockedRun_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("fifo"); // below the folder that holds install/
+    QTest::addColumn<QByteArray>("file"); // "FIFO" stands for the FIFO's full path
+
+    QTest::newRow("image read while the message is laid out")
+        << "standard" << "image" << QByteArray("[mac][9.99]<img src=\"FIFO\">[END]");
+    QTest::newRow("show counter read while the message is picked, message file still there")
+        << "info_abc" << "install/messages/temp[info_abc][20080101]"
+        << QByteArray("[INFO_ABC][20080101][3]Hallo[END]");
+}
+
+void TestBulletinE2e::watchdogEndsBlockedRun()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, fifo);
+    QFETCH(QByteArray, file);
+
+    // Opening a FIFO that nobody writes blocks the GUI thread, so only the
+    // watchdog can end the run.
+    const QByteArray fifoPath = QFile::encodeName(m_root->filePath(fifo));
+    QCOMPARE(::mkfifo(fifoPath.constData(), 0600), 0);
+    QVERIFY(startServer(file.replace("FIFO", fifoPath)));
+    startBulletin(type, QStringLiteral("2.04"), QStringLiteral("Fallback"),
+                  QStringLiteral(BULLETIN_E2E_WATCHDOG_PROGRAM));
+
+    // A writer opens the FIFO only once the program has it open to read;
+    // opened and never written, it keeps the program's read waiting.
+    int writer = -1;
+    QTRY_VERIFY_WITH_TIMEOUT((writer = ::open(fifoPath.constData(), O_WRONLY | O_NONBLOCK)) >= 0,
+                             BULLETIN_E2E_WATCHDOG_MS);
+    const bool finished = m_bulletin.waitForFinished(BULLETIN_E2E_WATCHDOG_MS + finishTimeoutMs);
+    ::close(writer);
+    QVERIFY2(finished, "the watchdog did not end the blocked program");
+    QCOMPARE(m_bulletin.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(m_bulletin.exitCode(), 0);
+    QStringList expected{"install/", "install/messages/", fifo}; // no message file
+    expected.sort();
     QCOMPARE(treeOf(m_root->path()), expected);
 }
 

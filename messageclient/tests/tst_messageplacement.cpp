@@ -1,6 +1,7 @@
 #include "messageplacement.h"
 
 #include <QFont>
+#include <QFontInfo>
 #include <QFontMetrics>
 #include <QTest>
 
@@ -54,6 +55,13 @@ void TestMessagePlacement::lineAllowance_data()
     QTest::newRow("three <br> and one </p>") << "<p>a<br>b<br>c<br>d</p>" << 4;
     QTest::newRow("one <br> rounds down") << "a<br>b" << 2;
     QTest::newRow("<BR> in capitals not counted") << "a<BR>b<BR>c" << 2;
+    // Counts that tell half the breaks from a third or from all of them.
+    QTest::newRow("two <br>") << "a<br>b<br>c" << 3;
+    QTest::newRow("four <br>") << "a<br>b<br>c<br>d<br>e" << 4;
+    QTest::newRow("five <br> round down") << "a<br>b<br>c<br>d<br>e<br>f" << 4;
+    QTest::newRow("two </p> count whole") << "<p>a</p><p>b</p>" << 4;
+    QTest::newRow("three </p> count whole") << "<p>a</p><p>b</p><p>c</p>" << 5;
+    QTest::newRow("five <br> and two </p>") << "<p>a<br>b<br>c<br>d<br>e<br>f</p><p>g</p>" << 6;
 }
 
 void TestMessagePlacement::lineAllowance()
@@ -66,25 +74,34 @@ void TestMessagePlacement::lineAllowance()
 void TestMessagePlacement::windowHeight_data()
 {
     QTest::addColumn<QString>("message");
-    QTest::addColumn<int>("allowance");
+    QTest::addColumn<int>("expected");
 
-    QTest::newRow("one line") << "Hallo" << 2;
-    QTest::newRow("wrapped at 300 pixels")
+    // Helvetica 10 is DejaVu Sans here: one line measures 17 pixels, each
+    // further line 15, and each allowed line adds 15.
+    QTest::newRow("one line, 2 lines allowed") << "Hallo" << 17 + 2 * 15;
+    QTest::newRow("wrapped at 300 pixels into four lines, 2 allowed")
         << "Ein langer Text ohne Umbruch, der bei dreihundert Pixeln Breite mehrmals in die naechste Zeile "
            "umbricht, weil er viel zu lang ist."
-        << 2;
-    QTest::newRow("tags measured as characters, lines allowed for them") << "<p>a<br>b<br>c<br>d</p>" << 4;
+        << 62 + 2 * 15;
+    QTest::newRow("tags measured as characters on one line, 4 lines allowed") << "<p>a<br>b<br>c<br>d</p>"
+                                                                              << 17 + 4 * 15;
+    QTest::newRow("two <br>: 3 lines allowed") << "a<br>b<br>c" << 17 + 3 * 15;
+    QTest::newRow("four <br>: 4 lines allowed") << "a<br>b<br>c<br>d<br>e" << 17 + 4 * 15;
+    QTest::newRow("five <br>: 4 lines allowed") << "a<br>b<br>c<br>d<br>e<br>f" << 17 + 4 * 15;
+    QTest::newRow("two </p>: 4 lines allowed") << "<p>a</p><p>b</p>" << 17 + 4 * 15;
+    QTest::newRow("three </p>: 5 lines allowed") << "<p>a</p><p>b</p><p>c</p>" << 17 + 5 * 15;
 }
 
 void TestMessagePlacement::windowHeight()
 {
     QFETCH(QString, message);
-    QFETCH(int, allowance);
+    QFETCH(int, expected);
 
-    const QFontMetrics metrics(QFont(QStringLiteral("Helvetica"), 10));
-    const int measured =
-        metrics.boundingRect(0, 0, 300, 20000, Qt::AlignLeft | Qt::TextWordWrap, message).height();
-    QCOMPARE(MessagePlacement::windowHeight(metrics, message), measured + allowance * metrics.lineSpacing());
+    const QFont font(QStringLiteral("Helvetica"), 10);
+    const QFontMetrics metrics(font);
+    QVERIFY2(QFontInfo(font).family() == QLatin1String("DejaVu Sans") && metrics.lineSpacing() == 15,
+             "the expected heights are written for Helvetica 10 shown as DejaVu Sans, lines 15 pixels apart");
+    QCOMPARE(MessagePlacement::windowHeight(metrics, message), expected);
 }
 
 QTEST_MAIN(TestMessagePlacement)

@@ -1,4 +1,3 @@
-#include "messageplacement.h"
 #include "messagescreen.h"
 #include "testfiles.h"
 
@@ -7,7 +6,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -36,6 +37,28 @@ QList<int> runningTimers()
     return intervals;
 }
 
+// Set in the environment of the child that clickTimerEndsThroughFinish starts.
+const char clickRunVariable[] = "TST_MESSAGESCREEN_CLICK_RUN";
+
+void click(MessageScreen &screen)
+{
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&screen, &press);
+}
+
+// The child: a shown window clicked twice and left to its timers. Status 0
+// only when finish() ends the process; 3 when the event loop ends otherwise.
+int clickRun(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    MessageScreen screen(testSettings);
+    screen.show();
+    click(screen);
+    click(screen);
+    QApplication::exec();
+    return 3;
+}
+
 } // namespace
 
 class TestMessageScreen : public QObject
@@ -52,6 +75,7 @@ private slots:
     void showMessage();
     void pathIsPlainPrefix();
     void clicksEndTheProgramSooner();
+    void clickTimerEndsThroughFinish();
     void nothingToShowEndsEventLoop_data();
     void nothingToShowEndsEventLoop();
     void closeEndsEventLoop();
@@ -94,22 +118,27 @@ void TestMessageScreen::sizeAndPlace_data()
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("fallback");
     QTest::addColumn<QString>("shown");
-    QTest::addColumn<QString>("placedAs");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<QPoint>("position");
 
+    // The offscreen screen is 800 x 600. The window's Helvetica 10 is DejaVu
+    // Sans here: one line measures 17 pixels, each further line and each
+    // allowed line 16.
     const QString day = today();
     const QString longText = QStringLiteral(
         "Ein langer Text, der bei dreihundert Pixeln Breite mehrmals umbricht, damit die Höhe mit der Breite "
         "wächst.<br>Neue Zeile<br>noch eine<br>und die dritte<p>Absatz</p>");
-    QTest::newRow("standard") << "standard" << "[mac][9.99]" + longText + "[END]" << "" << longText << "standard";
-    QTest::newRow("info_abc") << "info_abc" << "[INFO_ABC][" + day + "][3]links[END]" << "" << "links"
-                              << "info_abc";
-    QTest::newRow("quarnelo") << "quarnelo" << "[QUARNELO][" + day + "][3]rechts[END]" << "" << "rechts"
-                              << "quarnelo";
-    QTest::newRow("info") << "info" << "[INFO][" + day + "][3]oben<br>rechts[END]" << "" << "oben<br>rechts"
-                          << "info";
-    QTest::newRow("fallback from info_ goes bottom right")
-        << "info_abc" << "[INFO_XYZ][" + day + "][3]nicht meins[END]" << "Alles aktuell" << "Alles aktuell"
-        << "standard";
+    QTest::newRow("standard: bottom right") << "standard" << "[mac][9.99]" + longText + "[END]" << "" << longText
+                                            << 81 + 4 * 16 << QPoint(490, 600 - 145 - 120);
+    QTest::newRow("info_abc: left, centred") << "info_abc" << "[INFO_ABC][" + day + "][3]links[END]" << "" << "links"
+                                             << 17 + 2 * 16 << QPoint(10, 300 - 24);
+    QTest::newRow("quarnelo: right, centred") << "quarnelo" << "[QUARNELO][" + day + "][3]rechts[END]" << ""
+                                              << "rechts" << 17 + 2 * 16 << QPoint(490, 300 - 24);
+    QTest::newRow("info: top right") << "info" << "[INFO][" + day + "][3]oben<br>rechts[END]" << ""
+                                     << "oben<br>rechts" << 17 + 2 * 16 << QPoint(490, 10);
+    QTest::newRow("fallback from info_ goes bottom right, stored trimmed")
+        << "info_abc" << "[INFO_XYZ][" + day + "][3]nicht meins[END]" << "  Alles aktuell \t\n" << "Alles aktuell"
+        << 17 + 2 * 16 << QPoint(490, 600 - 49 - 120);
 }
 
 void TestMessageScreen::sizeAndPlace()
@@ -118,9 +147,14 @@ void TestMessageScreen::sizeAndPlace()
     QFETCH(QString, file);
     QFETCH(QString, fallback);
     QFETCH(QString, shown);
-    QFETCH(QString, placedAs);
+    QFETCH(int, height);
+    QFETCH(QPoint, position);
 
     MessageScreen screen(testSettings);
+    QVERIFY2(QFontInfo(screen.font()).family() == QLatin1String("DejaVu Sans")
+                 && QFontMetrics(screen.font()).lineSpacing() == 16,
+             "the expected sizes are written for Helvetica 10 shown as DejaVu Sans, lines 16 pixels apart");
+    QCOMPARE(QGuiApplication::primaryScreen()->geometry().size(), QSize(800, 600));
     screen.setType(type);
     screen.setPath(m_path);
     screen.setVersion(QStringLiteral("2.04"));
@@ -129,10 +163,8 @@ void TestMessageScreen::sizeAndPlace()
 
     QVERIFY(screen.isHidden());
     QCOMPARE(screen.text(), shown);
-    QCOMPARE(screen.width(), MessagePlacement::windowWidth);
-    QCOMPARE(screen.height(), MessagePlacement::windowHeight(QFontMetrics(screen.font()), shown));
-    const QSize screenSize = QGuiApplication::primaryScreen()->geometry().size();
-    QCOMPARE(screen.pos(), MessagePlacement::position(placedAs, screenSize, screen.size()));
+    QCOMPARE(screen.size(), QSize(300, height));
+    QCOMPARE(screen.pos(), position);
 }
 
 void TestMessageScreen::paintsPaleYellow()
@@ -150,20 +182,26 @@ void TestMessageScreen::showMessage_data()
 {
     QTest::addColumn<bool>("fileArrived");
     QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<bool>("counterKept");
+    QTest::addColumn<qint64>("grownTo"); // sparse, with NUL bytes after the content; 0: as written
+    QTest::addColumn<QByteArray>("counterAfter");
     QTest::addColumn<QString>("shown");
 
     const QByteArray notice = "[INFO_ABC][20080101][3]Hallo[END]";
-    QTest::newRow("message file read and deleted") << true << notice << true << "Hallo";
-    QTest::newRow("blank file cleans up the counters") << true << QByteArray(" \n\r\n") << false << "";
-    QTest::newRow("no file: counters stay") << false << QByteArray() << true << "";
+    QTest::newRow("message file read and deleted") << true << notice << qint64(0) << QByteArray("2") << "Hallo";
+    QTest::newRow("blank file cleans up the counters")
+        << true << QByteArray(" \n\r\n") << qint64(0) << QByteArray("<missing>") << "";
+    QTest::newRow("no file: counters stay") << false << QByteArray() << qint64(0) << QByteArray("1") << "";
+    QTest::newRow("8 MiB file read") << true << notice << qint64(8388608) << QByteArray("2") << "Hallo";
+    QTest::newRow("file over 8 MiB not read, deleted, counters stay")
+        << true << notice << qint64(8388609) << QByteArray("1") << "";
 }
 
 void TestMessageScreen::showMessage()
 {
     QFETCH(bool, fileArrived);
     QFETCH(QByteArray, content);
-    QFETCH(bool, counterKept);
+    QFETCH(qint64, grownTo);
+    QFETCH(QByteArray, counterAfter);
     QFETCH(QString, shown);
 
     const QString messageFile = m_path + QStringLiteral("messages/mirn_messages.txt");
@@ -171,6 +209,8 @@ void TestMessageScreen::showMessage()
     QVERIFY(writeFile(counter, "1"));
     if (fileArrived)
         QVERIFY(writeFile(messageFile, content));
+    if (grownTo > 0)
+        QVERIFY(QFile::resize(messageFile, grownTo));
 
     MessageScreen screen(testSettings);
     screen.setType(QStringLiteral("info_abc"));
@@ -179,7 +219,7 @@ void TestMessageScreen::showMessage()
 
     QCOMPARE(screen.text(), shown);
     QVERIFY(!QFile::exists(messageFile));
-    QCOMPARE(QFile::exists(counter), counterKept);
+    QCOMPARE(readFile(counter), counterAfter);
     QVERIFY(screen.isVisible());
 }
 
@@ -207,8 +247,7 @@ void TestMessageScreen::clicksEndTheProgramSooner()
     // timer would end the test program.
     QList<int> expected = runningTimers();
     for (const int delayMs : {30000, 582, 294, 196, 147}) {
-        QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(&screen, &press);
+        click(screen);
         expected << delayMs;
         std::sort(expected.begin(), expected.end());
         QCOMPARE(runningTimers(), expected);
@@ -216,16 +255,44 @@ void TestMessageScreen::clicksEndTheProgramSooner()
     // The window goes before any of them fires, and they call no one.
 }
 
+void TestMessageScreen::clickTimerEndsThroughFinish()
+{
+    // finish() ends the process it runs in, so a child of this program takes
+    // the clicks. Its second click arms 582 ms; the first one's 30 s are far.
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QLatin1String(clickRunVariable), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::ForwardedChannels);
+    child.start(QCoreApplication::applicationFilePath(), QStringList{});
+    QVERIFY(child.waitForFinished(15000));
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0); // 3: the event loop ended, but not through finish()
+}
+
 void TestMessageScreen::nothingToShowEndsEventLoop_data()
 {
     QTest::addColumn<QString>("type");
     QTest::addColumn<bool>("fileArrived");
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<qint64>("grownTo"); // sparse; 0: as written
+    QTest::addColumn<QString>("fallback");
+    QTest::addColumn<QString>("shown");
 
-    QTest::newRow("no message file") << "standard" << false << QByteArray();
-    QTest::newRow("blank message file") << "standard" << true << QByteArray(" \r\n\t");
-    QTest::newRow("no newer version, no fallback") << "standard" << true << QByteArray("[mac][2.04]alt[END]");
-    QTest::newRow("unknown type, no fallback") << "foo" << true << QByteArray("[mac][9]neu[END]");
+    const QByteArray update = "[mac][9]neu[END]";
+    QTest::newRow("no message file") << "standard" << false << QByteArray() << qint64(0) << "" << "";
+    QTest::newRow("blank message file") << "standard" << true << QByteArray(" \r\n\t") << qint64(0) << "" << "";
+    QTest::newRow("no newer version, no fallback")
+        << "standard" << true << QByteArray("[mac][2.04]alt[END]") << qint64(0) << "" << "";
+    QTest::newRow("unknown type, no fallback") << "foo" << true << update << qint64(0) << "" << "";
+    QTest::newRow("message file over 8 MiB") << "standard" << true << update << qint64(8388609) << "" << "";
+    // The fallback is shown, and the quit asked for by the missing message ends the run.
+    QTest::newRow("no message file: fallback, then the end")
+        << "standard" << false << QByteArray() << qint64(0) << "Kein Update" << "Kein Update";
+    QTest::newRow("blank message file: fallback, then the end")
+        << "standard" << true << QByteArray(" \r\n\t") << qint64(0) << "Kein Update" << "Kein Update";
+    QTest::newRow("message file over 8 MiB: fallback, then the end")
+        << "standard" << true << update << qint64(8388609) << "Kein Update" << "Kein Update";
 }
 
 void TestMessageScreen::nothingToShowEndsEventLoop()
@@ -233,18 +300,27 @@ void TestMessageScreen::nothingToShowEndsEventLoop()
     QFETCH(QString, type);
     QFETCH(bool, fileArrived);
     QFETCH(QByteArray, content);
+    QFETCH(qint64, grownTo);
+    QFETCH(QString, fallback);
+    QFETCH(QString, shown);
 
+    const QString messageFile = m_path + QStringLiteral("messages/mirn_messages.txt");
     if (fileArrived)
-        QVERIFY(writeFile(m_path + QStringLiteral("messages/mirn_messages.txt"), content));
+        QVERIFY(writeFile(messageFile, content));
+    if (grownTo > 0)
+        QVERIFY(QFile::resize(messageFile, grownTo));
     MessageScreen screen(testSettings);
     screen.setType(type);
     screen.setPath(m_path);
     screen.setVersion(QStringLiteral("2.04"));
+    screen.setNoUpdateMessage(fallback);
 
     QTimer::singleShot(0, &screen, &MessageScreen::showMessage);
     QTimer::singleShot(10000, &screen, [] { QCoreApplication::exit(1); }); // still running: fail, do not hang
     QCOMPARE(QCoreApplication::exec(), 0);
     QVERIFY(screen.isVisible()); // shown all the same, as the loop ends after it
+    QCOMPARE(screen.text(), shown);
+    QVERIFY(!QFile::exists(messageFile));
 }
 
 void TestMessageScreen::closeEndsEventLoop()
@@ -256,5 +332,10 @@ void TestMessageScreen::closeEndsEventLoop()
     QCOMPARE(QCoreApplication::exec(), 0);
 }
 
-QTEST_MAIN(TestMessageScreen)
+int main(int argc, char *argv[])
+{
+    if (qEnvironmentVariableIsSet(clickRunVariable))
+        return clickRun(argc, argv);
+    QTEST_MAIN_IMPL(TestMessageScreen)
+}
 #include "tst_messagescreen.moc"

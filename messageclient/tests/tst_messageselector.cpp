@@ -6,6 +6,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 // Show counters are given and compared as "name=content", sorted by name.
 using Counters = QStringList;
 Q_DECLARE_METATYPE(Counters)
@@ -35,6 +38,33 @@ Counters readCounters(const QString &dir)
     return counters;
 }
 
+// While it lives, every write that would make a file larger fails (EFBIG),
+// as on a full disk. The signal the kernel sends with it is ignored.
+class NoFileGrowth
+{
+public:
+    NoFileGrowth()
+    {
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_oldLimit);
+        rlimit none = m_oldLimit;
+        none.rlim_cur = 0;
+        m_set = setrlimit(RLIMIT_FSIZE, &none) == 0;
+    }
+    ~NoFileGrowth()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_oldLimit);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    NoFileGrowth(const NoFileGrowth &) = delete;
+    NoFileGrowth &operator=(const NoFileGrowth &) = delete;
+    bool isSet() const { return m_set; }
+
+private:
+    rlimit m_oldLimit{};
+    void (*m_oldHandler)(int) = nullptr;
+    bool m_set = false;
+};
 
 } // namespace
 
@@ -46,10 +76,14 @@ private slots:
     void selection_data();
     void selection();
     void showLimitOverFourRuns();
+    void cleanUpTakesOnlyCounters();
+    void failedCounterWriteKeepsOldCount();
     void counterNamesStayInFolder_data();
     void counterNamesStayInFolder();
     void blocks_data();
     void blocks();
+    void placeholders_data();
+    void placeholders();
 };
 
 void TestMessageSelector::selection_data()
@@ -263,6 +297,40 @@ void TestMessageSelector::showLimitOverFourRuns()
     }
 }
 
+void TestMessageSelector::cleanUpTakesOnlyCounters()
+{
+    QTemporaryDir root;
+    const QString messagesDir = root.path() + QStringLiteral("/messages/");
+    QVERIFY(QDir().mkpath(messagesDir + QStringLiteral("Temp")));
+    writeCounters(messagesDir, {"Template.txt=Vorlage", "TEMP.TXT=x", "TEMP[INFO_OLD][20070101]=1",
+                                "temp[info_old][20070101]=1", "temp[info_abc][20080101]=1"});
+
+    MessageSelector(messagesDir, newYear).removeStaleCounters(QStringLiteral("[INFO_ABC][20080101][3]text[END]"));
+
+    // Only the stale counter in the form this program writes goes.
+    QCOMPARE(treeOf(root.path()),
+             (QStringList{"messages/", "messages/TEMP.TXT", "messages/TEMP[INFO_OLD][20070101]", "messages/Temp/",
+                          "messages/Template.txt", "messages/temp[info_abc][20080101]"}));
+}
+
+void TestMessageSelector::failedCounterWriteKeepsOldCount()
+{
+    QTemporaryDir root;
+    const QString messagesDir = root.path() + QStringLiteral("/messages/");
+    QVERIFY(QDir().mkpath(messagesDir));
+    writeCounters(messagesDir, {"temp[info][20080101]=2"});
+    const MessageSelector selector(messagesDir, newYear);
+
+    SelectedMessage selected;
+    {
+        const NoFileGrowth fullDisk;
+        QVERIFY(fullDisk.isSet());
+        selected = selector.select(QStringLiteral("[INFO][20080101][9]text[END]"), {"info", "", "", "", "", {}});
+    }
+    QCOMPARE(selected.text, QStringLiteral("text")); // shown all the same
+    QCOMPARE(readCounters(messagesDir), Counters{"temp[info][20080101]=2"});
+}
+
 void TestMessageSelector::counterNamesStayInFolder_data()
 {
     QTest::addColumn<QString>("type");
@@ -311,6 +379,56 @@ void TestMessageSelector::blocks()
     QFETCH(QString, text);
     QFETCH(QStringList, expected);
     QCOMPARE(MessageSelector::blocks(text), expected);
+}
+
+void TestMessageSelector::placeholders_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<QString>("server");
+    QTest::addColumn<QStringList>("userData");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("expected");
+
+    const QString allPlaceholders = QStringLiteral(
+        "<mirn_path>|<mirn_version>|<mirn_server>|<mirn_user_ean>|<mirn_user_zsr>|<mirn_user_name>|"
+        "<mirn_user_vorname>|<mirn_user_postf>|<mirn_user_strasse>|<mirn_user_plz>|<mirn_user_ort>");
+    QTest::newRow("all eight user fields, each its own value")
+        << "info_abc" << "/opt/mirn/" << "2.04" << "ftp.example.com"
+        << QStringList{"7601000000000", "Z123456", "Muster", "Anna", "Postfach 12", "Hauptweg 3", "8000", "Zürich"}
+        << allPlaceholders
+        << "/opt/mirn/|2.04|ftp.example.com|7601000000000|Z123456|Muster|Anna|Postfach 12|Hauptweg 3|8000|Zürich";
+    QTest::newRow("a user field that holds another placeholder appears as given")
+        << "info_abc" << "/opt/mirn/" << "2.04" << "ftp.example.com"
+        << QStringList{"<mirn_user_zsr>", "Z1", "<mirn_path>"} << "<mirn_user_ean>/<mirn_user_zsr>/<mirn_user_name>"
+        << "<mirn_user_zsr>/Z1/<mirn_path>";
+    QTest::newRow("values that hold later placeholders are not expanded again")
+        << "info_abc" << "<mirn_version><mirn_version>" << "<mirn_server><mirn_server>"
+        << "<mirn_user_ean><mirn_user_ean>" << QStringList{"<mirn_user_zsr><mirn_user_zsr>", "z"}
+        << "<mirn_path>|<mirn_version>|<mirn_server>|<mirn_user_ean>"
+        << "<mirn_version><mirn_version>|<mirn_server><mirn_server>|<mirn_user_ean><mirn_user_ean>|"
+           "<mirn_user_zsr><mirn_user_zsr>";
+    QTest::newRow("a placeholder that only forms around a replaced one stays text")
+        << "standard" << "" << "2.04" << "ftp.example.com" << QStringList{} << "<mirn_<mirn_path>version>"
+        << "<mirn_version>";
+    QTest::newRow("other angle brackets are text")
+        << "standard" << "/p/" << "1" << "host" << QStringList{} << "a < b <<mirn_server>> <mirn_server <mirn_path>>"
+        << "a < b <host> <mirn_server /p/>";
+}
+
+void TestMessageSelector::placeholders()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, path);
+    QFETCH(QString, version);
+    QFETCH(QString, server);
+    QFETCH(QStringList, userData);
+    QFETCH(QString, message);
+    QFETCH(QString, expected);
+
+    const MessageSettings settings{type, server, path, version, "", userData};
+    QCOMPARE(MessageSelector::fillPlaceholders(message, type, settings), expected);
 }
 
 QTEST_GUILESS_MAIN(TestMessageSelector)

@@ -1,5 +1,6 @@
 // Start-up of bulletin: the command-line positions and their echo.
 
+#include "closedport.h"
 #include "commandline.h"
 
 #include <QProcess>
@@ -39,8 +40,10 @@ void TestStartup::fields()
 
 void TestStartup::debugLines()
 {
-    // Nobody listens on the test port: the connection fails and the program
-    // ends by itself after echoing its positions.
+    // The test holds the program's port without listening: the connection is
+    // refused and the program ends by itself after echoing its positions.
+    const ClosedPort closed(BULLETIN_E2E_FTP_PORT);
+    QVERIFY2(closed.isHeld(), qPrintable(closed.errorString()));
     QProcess bulletin;
     bulletin.start(QStringLiteral(BULLETIN_E2E_PROGRAM),
                    {"-style", "fusion", // a toolkit option in front shifts nothing

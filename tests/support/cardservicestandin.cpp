@@ -38,9 +38,27 @@ void CardServiceStandIn::stop()
 
 void CardServiceStandIn::setReply(const QString& number, const QByteArray& body)
 {
-    QFile file(m_replies.filePath(number + QStringLiteral(".xml")));
+    writeReply(number, QStringLiteral("xml"), body);
+}
+
+void CardServiceStandIn::setLongReply(const QString& number, const QByteArray& start, qint64 length)
+{
+    writeReply(number, QStringLiteral("stream"), "length " + QByteArray::number(length) + '\n' + start);
+}
+
+void CardServiceStandIn::setEndlessReply(const QString& number, const QByteArray& start)
+{
+    writeReply(number, QStringLiteral("stream"), "endless\n" + start);
+}
+
+void CardServiceStandIn::writeReply(const QString& number, const QString& kind, const QByteArray& contents)
+{
+    // One reply per number: a stored one would hide a streamed one.
+    QFile::remove(m_replies.filePath(number + QStringLiteral(".xml")));
+    QFile::remove(m_replies.filePath(number + QStringLiteral(".stream")));
+    QFile file(m_replies.filePath(number + QLatin1Char('.') + kind));
     if (file.open(QIODevice::WriteOnly))
-        file.write(body);
+        file.write(contents);
 }
 
 void CardServiceStandIn::readLog()

@@ -25,6 +25,11 @@ public:
 
     // The body the service answers for the card number; replaces an earlier one.
     void setReply(const QString& number, const QByteArray& body);
+    // A body of length bytes, start and then blanks; streamed, never stored.
+    void setLongReply(const QString& number, const QByteArray& start, qint64 length);
+    // A body without end: start, then blanks, chunked and with no last chunk.
+    // (After 256 MiB the service goes quiet rather than end it.)
+    void setEndlessReply(const QString& number, const QByteArray& start);
 
     // The log lines of the requests received so far.
     QStringList requests();
@@ -36,6 +41,7 @@ public:
 
 private:
     void readLog();
+    void writeReply(const QString& number, const QString& kind, const QByteArray& contents);
 
     QTemporaryDir m_replies;
     QStringList m_requests;

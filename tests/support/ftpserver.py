@@ -13,6 +13,11 @@ hostile:
   pasv-no-dot                 PASV reply without the final full stop
   pasv-address:<ip>           PASV reply names <ip>; the data port still
                               listens on 127.0.0.1 only
+  answer:<verb>=<how>         answer that command as no good server does:
+                              none (never), 150 (150, then nothing, no data),
+                              long (one 70 KiB line), endless (a multi-line
+                              reply that never ends)
+  delay-replies=<ms>          send every reply line that much later
   drop-during-retr:<path>     after half of that file, close the control and
                               the data connection
   short:<path>=<n>            RETR sends only the first <n> bytes, then 226
@@ -20,16 +25,23 @@ hostile:
   file:<path>=<file>          RETR <path> serves local <file> (for names of a
                               canned listing that cannot exist on disk)
   throttle=<bytes/s>          slow down transfers
+  split-retr:<path>=<n>       RETR sends the first <n> bytes, pauses, then
+                              the rest (so the rest comes in a later portion)
+  fail-after-retr:<path>      RETR sends the whole file, then answers 451
+  listing-tree:<dir>=<file>   LIST <dir> and every directory below it answer
+                              with the bytes of <file>
 Remote paths compare after normalisation, relative to the current directory.
 """
 
 import argparse
+import collections
 import logging
 import os
 import posixpath
 import re
 import sys
 import threading
+import time
 
 from pyftpdlib.authorizers import DummyAuthorizer
 from pyftpdlib.handlers import FileProducer, FTPHandler, ThrottledDTPHandler
@@ -55,11 +67,16 @@ class Modes:
         self.multiline_226 = False
         self.pasv_no_dot = False
         self.pasv_address = None
+        self.answers = {}
+        self.reply_delay = 0
         self.drop = set()
         self.short = {}
         self.listings = {}
         self.files = {}
         self.throttle = 0
+        self.split = {}
+        self.fail_after = set()
+        self.listing_trees = {}
         for mode in args:
             name, _, value = mode.partition(":")
             if mode == "multiline-greeting":
@@ -72,6 +89,11 @@ class Modes:
                 self.pasv_no_dot = True
             elif name == "pasv-address" and value:
                 self.pasv_address = value
+            elif name == "answer" and value.partition("=")[2] in ("none", "150", "long", "endless"):
+                verb, _, how = value.partition("=")
+                self.answers[verb.upper()] = how
+            elif mode.startswith("delay-replies="):
+                self.reply_delay = int(mode[len("delay-replies="):]) / 1000
             elif name == "drop-during-retr" and value:
                 self.drop.add(remote_key(value))
             elif name == "short":
@@ -84,6 +106,15 @@ class Modes:
             elif name == "file":
                 path, local = split_pair(value, name)
                 self.files[path] = local
+            elif name == "split-retr":
+                path, size = split_pair(value, name)
+                self.split[path] = int(size)
+            elif name == "fail-after-retr" and value:
+                self.fail_after.add(remote_key(value))
+            elif name == "listing-tree":
+                path, local = split_pair(value, name)
+                with open(local, "rb") as f:
+                    self.listing_trees[path] = f.read()
             elif mode.startswith("throttle="):
                 self.throttle = int(mode[len("throttle="):])
             else:
@@ -95,12 +126,13 @@ class LimitedFile:
 
     With `on_limit` set, reaching the limit calls it instead of ending the
     transfer normally. It has no fileno(), so pyftpdlib cannot sendfile()
-    past the limit."""
+    past the limit. With `split` set, it pauses once after that many bytes."""
 
-    def __init__(self, path, limit, on_limit=None):
+    def __init__(self, path, limit, on_limit=None, split=None):
         self._file = open(path, "rb")
         self._left = limit
         self._on_limit = on_limit
+        self._split = split
         self.name = path
 
     @property
@@ -112,12 +144,25 @@ class LimitedFile:
             if self._on_limit is not None:
                 self._on_limit()
             return b""
+        if self._split is not None:
+            if self._file.tell() < self._split:
+                size = min(size, self._split - self._file.tell())
+            else:
+                self._split = None
+                time.sleep(0.3)
         data = self._file.read(min(size, self._left))
         self._left -= len(data)
         return data
 
     def close(self):
         self._file.close()
+
+
+class EndlessReply:
+    """Lines of a multi-line reply, without the last one."""
+
+    def more(self):
+        return b" feature\r\n" * 1000
 
 
 def emit(line):
@@ -139,6 +184,31 @@ class TestHandler(FTPHandler):
             self.push("220-Welcome, line %d of the greeting.\r\n" % i)
         self.respond("220 Ready.")
 
+    def push(self, s):
+        if not self.modes.reply_delay:
+            return super().push(s)
+        # Sent in order from a queue: timers due at the same moment may fire
+        # in any order.
+        self._delayed = getattr(self, "_delayed", collections.deque())
+        self._delayed.append(s)
+
+        def send():
+            line = self._delayed.popleft()
+            if not self._closed:
+                FTPHandler.push(self, line)
+        self.ioloop.call_later(self.modes.reply_delay, send)
+
+    def _answer_oddly(self, cmd):
+        how = self.modes.answers.get(cmd)
+        if how == "150":
+            self.respond("150 Opening data connection.")
+        elif how == "long":
+            self.respond("500 " + "x" * 70 * 1024)
+        elif how == "endless":
+            self.respond("211-Features:")
+            self.push_with_producer(EndlessReply())
+        return how is not None
+
     def respond(self, resp, logfun=logging.debug):
         if resp.startswith("227 "):
             if self.modes.pasv_address:
@@ -147,12 +217,28 @@ class TestHandler(FTPHandler):
                               resp)
             if self.modes.pasv_no_dot:
                 resp = resp.rstrip(".")
+        elif resp.startswith("226 ") and getattr(self, "_fail_transfer", False):
+            self._fail_transfer = False
+            time.sleep(0.3)  # the client has read the data by then
+            resp = "451 Local error after the data."
         elif resp.startswith("226 ") and self.modes.multiline_226:
             self.push("226-Statistics follow.\r\n")
         super().respond(resp, logfun)
 
+    def collect_incoming_data(self, data):
+        # Command lines up to 8 KiB (pyftpdlib's own limit is 2 KiB), so that
+        # remote paths of 4 KiB arrive.
+        self._in_buffer.append(data)
+        self._in_buffer_len += len(data)
+        if self._in_buffer_len > 8192:
+            self.respond_w_warning("500 Command too long.")
+            self._in_buffer = []
+            self._in_buffer_len = 0
+
     def pre_process_command(self, line, cmd, arg):
         emit("CMD PASS ****" if cmd == "PASS" else "CMD " + line)
+        if self._answer_oddly(cmd):
+            return
         if self.authenticated and cmd == "LIST" and self._canned_list(arg):
             return
         if self.authenticated and cmd == "RETR" and arg and self._special_retr(arg):
@@ -162,7 +248,11 @@ class TestHandler(FTPHandler):
     def _canned_list(self, arg):
         if arg.lower() in ("-a", "-l", "-al", "-la"):
             arg = ""
-        data = self.modes.listings.get(self.fs.ftpnorm(arg or self.fs.cwd))
+        path = self.fs.ftpnorm(arg or self.fs.cwd)
+        data = self.modes.listings.get(path)
+        for top, tree in self.modes.listing_trees.items():
+            if data is None and (path == top or path.startswith(top + "/")):
+                data = tree
         if data is None:
             return False
         self.push_dtp_data(data, cmd="LIST")
@@ -171,7 +261,8 @@ class TestHandler(FTPHandler):
     def _special_retr(self, arg):
         path = self.fs.ftpnorm(arg)
         local = self.modes.files.get(path)
-        if local is None and (path in self.modes.short or path in self.modes.drop):
+        if local is None and (path in self.modes.short or path in self.modes.drop
+                              or path in self.modes.split or path in self.modes.fail_after):
             local = self.fs.ftp2fs(path)
         if local is None:
             return False
@@ -180,7 +271,9 @@ class TestHandler(FTPHandler):
             if path in self.modes.drop:
                 data = LimitedFile(local, max(1, size // 2), self.close)
             else:
-                data = LimitedFile(local, self.modes.short.get(path, size))
+                data = LimitedFile(local, self.modes.short.get(path, size),
+                                   split=self.modes.split.get(path))
+            self._fail_transfer = path in self.modes.fail_after
         except OSError as err:
             self.respond("550 %s." % err.strerror)
             return True

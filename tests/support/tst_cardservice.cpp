@@ -80,6 +80,45 @@ private slots:
         delete reply;
     }
 
+    // Long and endless replies for cardcheck's reply limit, streamed by the service.
+    void streams()
+    {
+        const QString longNumber = QStringLiteral("80756000000000000003");
+        const QString endlessNumber = QStringLiteral("80756000000000000004");
+        m_service.setLongReply(longNumber, "<r/>", 100000);
+        m_service.setEndlessReply(endlessNumber, "<r/>");
+        QNetworkAccessManager manager;
+        manager.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxyPort));
+        const QString keys = QStringLiteral("type=XML&langue=1&carte=%1&ReturnType=STPLUS");
+
+        QNetworkReply* longReply = manager.get(QNetworkRequest(QUrl(query(keys.arg(longNumber)))));
+        QSignalSpy longFinished(longReply, &QNetworkReply::finished);
+        QVERIFY(longFinished.wait(10000));
+        QCOMPARE(longReply->error(), QNetworkReply::NoError);
+        QCOMPARE(longReply->readAll(), QByteArray("<r/>") + QByteArray(99996, ' '));
+        delete longReply;
+
+        // Far more than any stored reply, and still no end.
+        QNetworkReply* endless = manager.get(QNetworkRequest(QUrl(query(keys.arg(endlessNumber)))));
+        QByteArray start;
+        qint64 received = 0;
+        connect(endless, &QIODevice::readyRead, [&] {
+            const QByteArray bytes = endless->readAll();
+            if (start.size() < 4)
+                start += bytes.left(4 - start.size());
+            received += bytes.size();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(received > 64 * 1024 * 1024, 30000);
+        QVERIFY(!endless->isFinished());
+        QCOMPARE(start, QByteArray("<r/>"));
+        endless->abort();
+        delete endless;
+
+        QVERIFY(m_service.waitForRequests(2));
+        QCOMPARE(m_service.requests(),
+                 (QStringList{QStringLiteral("ok ") + longNumber, QStringLiteral("ok ") + endlessNumber}));
+    }
+
 private:
     CardServiceStandIn m_service;
     TinyProxyFixture m_proxy;

@@ -173,6 +173,14 @@ void TestFtpServer::modes_data()
                                                        << 1 << dot << QByteArray("evil\n") << true << complete << 0;
     QTest::newRow("throttled") << QStringList{"throttle=65536"} << QByteArray("RETR big.bin") << 1 << dot << m_big
                                << true << complete << 1000;
+    QTest::newRow("file sent in two parts") << QStringList{"split-retr:big.bin=1000"} << QByteArray("RETR big.bin")
+                                            << 1 << dot << m_big << true << complete << 250;
+    QTest::newRow("error reply after the data") << QStringList{"fail-after-retr:/big.bin"}
+                                                << QByteArray("RETR big.bin") << 1 << dot << m_big << true
+                                                << QStringLiteral("^451 [^\\n]*$") << 0;
+    QTest::newRow("canned listing below a directory") << QStringList{"listing-tree:/canned=" + canned}
+                                                      << QByteArray("LIST /canned/a/b") << 1 << dot << m_canned
+                                                      << true << complete << 0;
     QTest::newRow("quirks combined") << QStringList{"multiline-greeting", "multiline-226", "pasv-no-dot"}
                                      << QByteArray("RETR hello.txt") << 7 << QStringLiteral("\\)$")
                                      << QByteArray("hello\n") << true << multi226 << 0;

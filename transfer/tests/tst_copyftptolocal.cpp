@@ -129,8 +129,16 @@ private slots:
     void unpacking();
     void hostileListing();
     void nothingWanted();
-    void failedLogin_data();
-    void failedLogin();
+    void outcome_data();
+    void outcome();
+    void hugeSizes_data();
+    void hugeSizes();
+    void listingLimits_data();
+    void listingLimits();
+    void breadthFirst();
+    void failedCommit();
+    void silentServer_data();
+    void silentServer();
     void connectionLostWithManyFilesLeft();
 };
 
@@ -197,7 +205,7 @@ void TestCopyFtpToLocal::tree()
     }
     const int commandsBefore = server->commands().size();
 
-    auto *job = new CopyFtpToLocal(connectionData(*server), remoteDir, {".", "docs", "..", "top.txt", "missing"},
+    auto *job = new CopyFtpToLocal(connectionData(*server), remoteDir, {".", "docs", "..", "top.txt"},
                                    box.local + localSuffix, widgets ? &log : nullptr,
                                    widgets ? &totalBar : nullptr, widgets ? &fileBar : nullptr,
                                    widgets ? &cancelButton : nullptr, widgets ? &pauseButton : nullptr,
@@ -400,26 +408,34 @@ void TestCopyFtpToLocal::asciiMode()
 
 void TestCopyFtpToLocal::incompleteTransfer_data()
 {
-    QTest::addColumn<bool>("shortFile");
-    QTest::newRow("file arrives short") << true;
-    QTest::newRow("RETR fails") << false;
+    // a.txt as the server holds it (0: not at all) and as its listing gives it.
+    QTest::addColumn<int>("servedSize");
+    QTest::addColumn<int>("listedSize");
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("file arrives short") << 10 << 10 << "short:/pub/a.txt=3";
+    QTest::newRow("RETR fails") << 0 << 10 << "";
+    // The listed size is reached with the first portion, the rest follows.
+    QTest::newRow("file grew after the listing") << 200 << 100 << "split-retr:/pub/a.txt=100";
+    QTest::newRow("error reply after the data") << 10 << 10 << "fail-after-retr:/pub/a.txt";
 }
 
 void TestCopyFtpToLocal::incompleteTransfer()
 {
-    QFETCH(bool, shortFile);
+    QFETCH(int, servedSize);
+    QFETCH(int, listedSize);
+    QFETCH(QString, mode);
 
     Sandbox box;
     const QByteArray b = pattern(2000, 5);
     QVERIFY(writeFile(box.remote("b.txt"), b));
     QStringList modes;
-    if (shortFile) {
-        QVERIFY(writeFile(box.remote("a.txt"), pattern(10)));
-        modes << "short:/pub/a.txt=3";
-    } else {
-        // Listed, but not there: the server refuses the RETR.
+    if (!mode.isEmpty())
+        modes << mode;
+    if (servedSize > 0)
+        QVERIFY(writeFile(box.remote("a.txt"), pattern(servedSize)));
+    if (listedSize != servedSize) {
         const QString listing = box.dir.filePath("listing");
-        QVERIFY(writeFile(listing, listLine('-', 10, "a.txt") + listLine('-', b.size(), "b.txt")));
+        QVERIFY(writeFile(listing, listLine('-', listedSize, "a.txt") + listLine('-', b.size(), "b.txt")));
         modes << "listing:/pub=" + listing;
     }
     QVERIFY(writeFile(box.localFile("a.txt"), "old"));
@@ -448,7 +464,7 @@ void TestCopyFtpToLocal::incompleteTransfer()
 
     const QString h = server->host();
     const QStringList lines = logLines(log);
-    QCOMPARE(lines.contains(h + portionLine("a.txt", 10)), shortFile);
+    QCOMPARE(lines.contains(h + portionLine("a.txt", listedSize)), servedSize > 0);
     QVERIFY(!lines.contains(h + doneLine(box.localFile("a.txt"))));
     const int bFirst = lines.indexOf(h + portionLine("b.txt", b.size()));
     QVERIFY(bFirst > 0);
@@ -519,7 +535,8 @@ void TestCopyFtpToLocal::cancel()
     QStringList lines{"Bitte warten, ..."};
     QStringList events;
     if (duringListing) {
-        lines << canceledLine.trimmed() << completeLine.trimmed();
+        // Nothing wanted arrived.
+        lines << canceledLine.trimmed() << incompleteLine.trimmed();
         events << "canceled";
     } else {
         // The target as the file system then shows it: old or missing.
@@ -663,45 +680,272 @@ void TestCopyFtpToLocal::nothingWanted()
     QCOMPARE(treeOf(box.local), QStringList());
 }
 
-void TestCopyFtpToLocal::failedLogin_data()
+void TestCopyFtpToLocal::outcome_data()
 {
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("nobody listens") << true;
-    QTest::newRow("password rejected") << false;
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QStringList>("wanted");
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<bool>("complete");
+
+    QTest::newRow("all there") << "" << QStringList{"a.txt", "b.txt"} << QStringList{"a.txt", "b.txt"} << true;
+    QTest::newRow("entries skipped on purpose") << "" << QStringList{"a.txt", "../x", "link"} << QStringList{"a.txt"}
+                                                << true;
+    QTest::newRow("nobody listens") << "refused" << QStringList{"a.txt"} << QStringList() << false;
+    QTest::newRow("password rejected") << "password" << QStringList{"a.txt"} << QStringList() << false;
+    QTest::newRow("wanted name missing") << "" << QStringList{"a.txt", "missing.txt"} << QStringList{"a.txt"}
+                                         << false;
+    QTest::newRow("one file short") << "short" << QStringList{"a.txt", "b.txt"} << QStringList{"a.txt"} << false;
+    QTest::newRow("listing of a directory fails") << "" << QStringList{"a.txt", "gone"}
+                                                  << QStringList{"a.txt", "gone/"} << false;
 }
 
-void TestCopyFtpToLocal::failedLogin()
+void TestCopyFtpToLocal::outcome()
 {
-    // A job on its own connection that never gets in still ends, having
-    // listed and fetched nothing.
-    QFETCH(bool, refused);
+    // "erfolgreich" only when every file the job set out to fetch arrived.
+    QFETCH(QString, fault);
+    QFETCH(QStringList, wanted);
+    QFETCH(QStringList, tree);
+    QFETCH(bool, complete);
 
     Sandbox box;
     QVERIFY(writeFile(box.remote("a.txt"), "a"));
-    auto server = startServer(box.root);
+    QVERIFY(writeFile(box.remote("b.txt"), "bb"));
+    // "gone" is listed but not there, so its own LIST fails.
+    const QString listing = box.dir.filePath("listing");
+    QVERIFY(writeFile(listing, listLine('-', 1, "a.txt") + listLine('-', 2, "b.txt") + listLine('d', 4096, "gone")
+                                   + listLine('d', 4096, ".") + listLine('d', 4096, "..") + listLine('-', 4, "../x")
+                                   + listLine('l', 5, "link -> a.txt")));
+    QStringList modes{"listing:/pub=" + listing};
+    if (fault == "short")
+        modes << "short:/pub/b.txt=1";
+    auto server = startServer(box.root, modes);
     QVERIFY(server);
     QStringList data = connectionData(*server);
-    if (refused) {
-        QTcpServer closed;
+    QTcpServer closed;
+    if (fault == "refused") {
         QVERIFY(closed.listen(QHostAddress::LocalHost));
         data[1] = QString::number(closed.serverPort());
-    } else {
+        closed.close();
+    } else if (fault == "password") {
         data[3] += "wrong";
     }
 
     QTextEdit log;
     QProgressBar totalBar;
-    auto *job = new CopyFtpToLocal(data, "/pub", {"a.txt"}, box.local, &log, &totalBar, nullptr, nullptr, nullptr,
+    auto *job = new CopyFtpToLocal(data, "/pub", wanted, box.local, &log, &totalBar, nullptr, nullptr, nullptr,
                                    nullptr);
     JobRecorder recorder(job);
     job->start();
     QVERIFY(recorder.waitForEnd(10000));
 
+    QCOMPARE(recorder.events.mid(recorder.events.size() - 2), (QStringList{"finished", "ready 0"}));
+    if (!fault.isEmpty() && fault != "short")
+        QCOMPARE(commandsStartingWith(*server, {"LIST", "RETR"}), QStringList());
+    QCOMPARE(treeOf(box.local), tree);
+    QCOMPARE(logLines(log).last(), server->host() + (complete ? completeLine : incompleteLine));
+}
+
+void TestCopyFtpToLocal::hugeSizes_data()
+{
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QString>("total");
+    QTest::addColumn<QStringList>("fetched");
+
+    QTest::newRow("one entry of 2^63 - 1") << listLine('-', 9223372036854775807, "huge") << "9223372036854775807"
+                                           << QStringList{"RETR /pub/huge"};
+    QTest::newRow("entries adding up past 2^63")
+        << listLine('-', 4, "small.txt") + listLine('-', 5000000000000000000, "big1")
+               + listLine('-', 9223372036854775807, "huge") + listLine('-', 5000000000000000000, "big2")
+        << "5000000000000000004" << QStringList{"RETR /pub/small.txt", "RETR /pub/big1"};
+}
+
+void TestCopyFtpToLocal::hugeSizes()
+{
+    // Sizes the totals cannot hold skip their entry; nothing overflows (the
+    // sanitizer build stops at signed overflow).
+    QFETCH(QByteArray, listing);
+    QFETCH(QString, total);
+    QFETCH(QStringList, fetched);
+
+    Sandbox box;
+    QVERIFY(writeFile(box.remote("small.txt"), "smal"));
+    QVERIFY(writeFile(box.remote("huge"), "only a few bytes"));
+    const QString listingFile = box.dir.filePath("listing");
+    QVERIFY(writeFile(listingFile, listing));
+    auto server = startServer(box.root, {"listing:/pub=" + listingFile});
+    QVERIFY(server);
+
+    QWidget panel;
+    QTextEdit log;
+    QProgressBar totalBar, fileBar;
+    auto *display = new QLCDNumber(&panel);
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"small.txt", "big1", "huge", "big2"},
+                                   box.local, &log, &totalBar, &fileBar, nullptr, nullptr, display);
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    QCOMPARE(commandsStartingWith(*server, {"RETR"}), fetched);
+    const QStringList lines = logLines(log);
+    QVERIFY(lines.contains(server->host() + QStringLiteral(" Gesamtgrösse aller Dateien für Download: ") + total
+                           + QStringLiteral(" Bytes")));
+    QCOMPARE(lines.last(), server->host() + incompleteLine);
+    QCOMPARE(treeOf(box.local), fetched.size() == 2 ? QStringList{"small.txt"} : QStringList());
+}
+
+void TestCopyFtpToLocal::listingLimits_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("lists");
+
+    // 1 + 64 levels below the remote directory.
+    QTest::newRow("64 levels") << "loop" << 65;
+    // "/pub/" + 33 names of 120 bytes with their slashes: 3,997 bytes; 34
+    // would make 4,118.
+    QTest::newRow("4,096 bytes") << QString(120, 'n') << 34;
+}
+
+void TestCopyFtpToLocal::listingLimits()
+{
+    // A directory that lists itself as its own child, at every level.
+    QFETCH(QString, name);
+    QFETCH(int, lists);
+
+    Sandbox box;
+    const QString listing = box.dir.filePath("listing");
+    QVERIFY(writeFile(listing, listLine('d', 4096, name.toUtf8())));
+    auto server = startServer(box.root, {"listing-tree:/pub=" + listing});
+    QVERIFY(server);
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {name}, box.local, &log, &totalBar, nullptr,
+                                   nullptr, nullptr, nullptr);
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    QCOMPARE(commandsStartingWith(*server, {"LIST"}).size(), lists);
+    QCOMPARE(logLines(log).last(), server->host() + incompleteLine);
+    if (name == "loop")
+        QCOMPARE(treeOf(box.local).size(), 64);
+}
+
+void TestCopyFtpToLocal::breadthFirst()
+{
+    // Two directories per level, listed in an order that is not the
+    // alphabetical one: LISTs and transfers follow the listings, level by
+    // level.
+    Sandbox box;
+    const QMap<QString, QByteArray> listings{
+        {"", listLine('-', 1, "z.txt") + listLine('d', 4096, "b") + listLine('d', 4096, "a")},
+        {"b", listLine('d', 4096, "b2") + listLine('-', 1, "fb.txt") + listLine('d', 4096, "b1")},
+        {"a", listLine('-', 1, "fa.txt") + listLine('d', 4096, "a1") + listLine('d', 4096, "a2")},
+        {"b/b2", listLine('-', 1, "x.txt")},
+        {"b/b1", QByteArray()},
+        {"a/a1", listLine('-', 1, "y.txt")},
+        {"a/a2", listLine('d', 4096, "deep")},
+        {"a/a2/deep", listLine('-', 1, "w.txt")}};
+    QStringList modes;
+    for (auto it = listings.cbegin(); it != listings.cend(); ++it) {
+        QDir().mkpath(box.remote(it.key()));
+        const QString file = box.dir.filePath("listing-" + QString(it.key()).replace('/', '-'));
+        QVERIFY(writeFile(file, it.value()));
+        modes << "listing:/pub/" + it.key() + "=" + file;
+    }
+    for (const QString &path :
+         QStringList{"z.txt", "b/fb.txt", "a/fa.txt", "b/b2/x.txt", "a/a1/y.txt", "a/a2/deep/w.txt"})
+        QVERIFY(writeFile(box.remote(path), "1"));
+    auto server = startServer(box.root, modes);
+    QVERIFY(server);
+
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"a", "b", "z.txt"}, box.local, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr);
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    QCOMPARE(commandsStartingWith(*server, {"LIST", "RETR"}),
+             (QStringList{"LIST /pub/", "LIST /pub/b", "LIST /pub/a", "LIST /pub/b/b2", "LIST /pub/b/b1",
+                          "LIST /pub/a/a1", "LIST /pub/a/a2", "LIST /pub/a/a2/deep", "RETR /pub/z.txt",
+                          "RETR /pub/b/fb.txt", "RETR /pub/a/fa.txt", "RETR /pub/b/b2/x.txt", "RETR /pub/a/a1/y.txt",
+                          "RETR /pub/a/a2/deep/w.txt"}));
+    QStringList created;
+    for (const QString &event : recorder.events.filter(QRegularExpression("^info .* dir$")))
+        created << event.mid(5 + box.local.size() + 1).chopped(4);
+    QCOMPARE(created, (QStringList{"b", "a", "b/b2", "b/b1", "a/a1", "a/a2", "a/a2/deep"}));
+}
+
+void TestCopyFtpToLocal::failedCommit()
+{
+    // The finished download cannot be put in place (a directory has taken its
+    // name meanwhile): no completion, the next file still comes.
+    Sandbox box;
+    QVERIFY(writeFile(box.remote("a.txt"), pattern(1000)));
+    QVERIFY(writeFile(box.remote("b.txt"), "b"));
+    auto server = startServer(box.root);
+    QVERIFY(server);
+
+    QTextEdit log;
+    QProgressBar totalBar, fileBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"a.txt", "b.txt"}, box.local, &log, &totalBar,
+                                   &fileBar, nullptr, nullptr, nullptr);
+    JobRecorder recorder(job);
+    bool blocked = false;
+    connect(&fileBar, &QProgressBar::valueChanged, job, [&](int value) {
+        if (value > 0 && !blocked)
+            blocked = QDir().mkdir(box.localFile("a.txt"));
+    });
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    QVERIFY(blocked);
+    const QString bPath = box.localFile("b.txt");
+    QCOMPARE(recorder.events, (QStringList{"file " + bPath + " 1", "info " + bPath + " 1", "finished", "ready 0"}));
+    QCOMPARE(treeOf(box.local), (QStringList{"a.txt/", "b.txt"}));
+    const QStringList lines = logLines(log);
+    QVERIFY(!lines.contains(server->host() + doneLine(box.localFile("a.txt"))));
+    QCOMPARE(lines.last(), server->host() + incompleteLine);
+}
+
+void TestCopyFtpToLocal::silentServer_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("LIST never answered") << "answer:LIST=none";
+    QTest::newRow("PASV never answered") << "answer:PASV=none";
+    QTest::newRow("no data after 150") << "answer:RETR=150";
+}
+
+void TestCopyFtpToLocal::silentServer()
+{
+    // A server that stops answering cannot hold the job: the connection's
+    // idle time limit fails the command, and the job ends incomplete.
+    QFETCH(QString, mode);
+
+    Sandbox box;
+    QVERIFY(writeFile(box.remote("a.txt"), "a"));
+    auto server = startServer(box.root, {mode});
+    QVERIFY(server);
+    OFtp ftp;
+    ftp.setIdleTimeout(500);
+    QSignalSpy loggedIn(&ftp, &FtpClient::done);
+    ftp.connectToHost(server->host(), server->port());
+    ftp.login(server->user(), server->password());
+    QVERIFY(loggedIn.wait());
+    QCOMPARE(ftp.state(), FtpClient::LoggedIn);
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal({}, "/pub", {"a.txt"}, box.local, &log, &totalBar, nullptr, nullptr, nullptr,
+                                   nullptr);
+    JobRecorder recorder(job);
+    job->start(&ftp);
+    QVERIFY(recorder.waitForEnd(10000));
+
     QCOMPARE(recorder.events, (QStringList{"finished", "ready 0"}));
-    QCOMPARE(commandsStartingWith(*server, {"LIST", "RETR"}), QStringList());
     QCOMPARE(treeOf(box.local), QStringList());
-    const QString h = server->host();
-    QCOMPARE(logLines(log).last(), h + completeLine);
+    QCOMPARE(logLines(log).last(), incompleteLine.trimmed());
+    QCOMPARE(ftp.state(), FtpClient::Unconnected);
 }
 
 void TestCopyFtpToLocal::connectionLostWithManyFilesLeft()

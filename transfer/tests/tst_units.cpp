@@ -10,11 +10,74 @@
 
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
 #include <limits>
 
+#include <zlib.h>
+
 namespace {
+
+// packed with another length stored in bytes 22 to 25.
+QByteArray withStoredLength(QByteArray packed, quint32 length)
+{
+    qToBigEndian(length, packed.data() + 22);
+    return packed;
+}
+
+// A compressed file of size zero bytes, deflated as a stream: nothing of its
+// size is ever held in memory.
+bool writeCompressedZeros(const QString &path, quint32 size)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.write(compressedFile(QByteArray()).left(22));
+    char length[4];
+    qToBigEndian(size, length);
+    file.write(length, 4);
+    z_stream stream = {};
+    if (deflateInit(&stream, Z_DEFAULT_COMPRESSION) != Z_OK)
+        return false;
+    QByteArray zeros(1 << 20, '\0');
+    QByteArray out(1 << 20, Qt::Uninitialized);
+    quint32 left = size;
+    int result = Z_OK;
+    while (result != Z_STREAM_END) {
+        const uInt chunk = uInt(qMin<quint32>(left, quint32(zeros.size())));
+        stream.next_in = reinterpret_cast<Bytef *>(zeros.data());
+        stream.avail_in = chunk;
+        left -= chunk;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(out.data());
+            stream.avail_out = uInt(out.size());
+            result = deflate(&stream, left == 0 ? Z_FINISH : Z_NO_FLUSH);
+            file.write(out.constData(), out.size() - stream.avail_out);
+        } while (stream.avail_out == 0);
+    }
+    deflateEnd(&stream);
+    return file.error() == QFile::NoError;
+}
+
+// The process's resident memory and its peak since the last reset, in bytes.
+qint64 memoryStatus(const QByteArray &field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field + ':'))
+            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+bool resetPeakMemory()
+{
+    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
+}
 
 } // namespace
 
@@ -33,6 +96,7 @@ private slots:
     void unpack_data();
     void unpack();
     void unpackKeepsDownloadWhenTargetCannotBeWritten();
+    void unpackHoldsMemoryFlat();
     void lastModified_data();
     void lastModified();
 };
@@ -147,6 +211,12 @@ void TestUnits::unpack_data()
     QTest::newRow("bad block stays as it arrived") << "bad.cpr" << badBlock << "bad.cpr" << badBlock << true;
     QTest::newRow("header without block") << "head.cpr" << packed.left(22) << "head.cpr" << packed.left(22)
                                           << true;
+    // The data unpack to 1,200 bytes.
+    QTest::newRow("stored length one more") << "more.cpr" << withStoredLength(packed, 1201) << "more.cpr"
+                                            << withStoredLength(packed, 1201) << true;
+    QTest::newRow("stored length one less") << "less.cpr" << withStoredLength(packed, 1199) << "less.cpr"
+                                            << withStoredLength(packed, 1199) << true;
+    QTest::newRow("stream cut short") << "cut.cpr" << packed.chopped(4) << "cut.cpr" << packed.chopped(4) << true;
 }
 
 void TestUnits::unpack()
@@ -175,6 +245,27 @@ void TestUnits::unpackKeepsDownloadWhenTargetCannotBeWritten()
     QVERIFY(QDir(dir.path()).mkdir("blocked")); // a directory holds the target name
     QCOMPARE(unpackCompressedFile(path), path);
     QCOMPARE(readFile(path), packed);
+}
+
+void TestUnits::unpackHoldsMemoryFlat()
+{
+    // 256 MiB of zeros, packed into a few hundred KiB, unpack without the
+    // process holding them: its peak stays within 64 MiB of where it was.
+    QTemporaryDir dir;
+    const QString path = dir.filePath("zeros.cpr");
+    QVERIFY(writeCompressedZeros(path, 268435456));
+    QVERIFY(QFileInfo(path).size() < 1048576);
+
+    if (!resetPeakMemory())
+        QSKIP("The peak memory of the process cannot be reset here");
+    const qint64 before = memoryStatus("VmRSS");
+    QCOMPARE(unpackCompressedFile(path), dir.filePath("zeros"));
+    const qint64 peak = memoryStatus("VmHWM");
+
+    QCOMPARE(QFileInfo(dir.filePath("zeros")).size(), qint64(268435456));
+    QVERIFY(!QFileInfo::exists(path));
+    QVERIFY(before > 0 && peak > 0);
+    QVERIFY2(peak - before < 67108864, qPrintable(QStringLiteral("peak grew by %1 bytes").arg(peak - before)));
 }
 
 void TestUnits::lastModified_data()

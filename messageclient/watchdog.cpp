@@ -1,0 +1,34 @@
+#include "watchdog.h"
+
+#include <QFile>
+
+#include <unistd.h>
+
+Watchdog::Watchdog(std::chrono::milliseconds timeout, const QString &messageFile)
+    : m_messageFile(QFile::encodeName(messageFile))
+    , m_deadline(std::chrono::steady_clock::now() + timeout)
+    , m_thread(&Watchdog::run, this)
+{
+}
+
+Watchdog::~Watchdog()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        m_disarmed = true;
+    }
+    m_disarmedChanged.notify_one();
+    m_thread.join();
+}
+
+void Watchdog::run()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_disarmedChanged.wait_until(lock, m_deadline, [this] { return m_disarmed; }))
+        return;
+    // The GUI thread is still running, maybe inside the message file's
+    // layout: no widget, no Qt object and no exit handler may run from here.
+    // Only the message file is removed, as every run ends without it.
+    ::unlink(m_messageFile.constData());
+    ::_exit(0);
+}
