@@ -14,8 +14,8 @@ const QDate today(2026, 12, 17);
 
 void checkEntry(const QByteArray &line)
 {
-    // As the listing reaches the parser in the client.
-    const UrlInfo info = parseListLine(QString::fromUtf8(line), today);
+    // As the client hands a listing line to the parser: every byte, NULs included.
+    const UrlInfo info = parseListLine(QString::fromUtf8(line.constData(), line.size()), today);
     if (!info.isValid())
         return;
     // A NUL cannot stand in a name: such a line is no entry.
