@@ -1,4 +1,5 @@
 #include "messageselector.h"
+#include "wholefile.h"
 
 #include <QDir>
 #include <QFile>
@@ -177,11 +178,7 @@ void MessageSelector::writeCount(const QString &counterPath, int count)
     if (!file.open(QIODevice::WriteOnly))
         return;
     QTextStream(&file) << QString::number(count);
-    // The file buffers what it is given: a write that fails shows only when
-    // it is flushed, and commit() does not look at that failure.
-    if (!file.flush())
-        file.cancelWriting();
-    file.commit();
+    commitWhole(file);
 }
 
 QString MessageSelector::fillPlaceholders(const QString &message, const QString &type,

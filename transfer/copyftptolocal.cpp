@@ -7,6 +7,7 @@
 #include "oprogressbars.h"
 #include "overwritequestion.h"
 #include "progressscale.h"
+#include "wholefile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -394,7 +395,7 @@ bool CopyFtpToLocal::makeNextFile()
 
     const qint64 size = sizeByPath.value(path);
     if (size == 0) {
-        if (file->commit())
+        if (commitWhole(*file))
             writeLogLine(QStringLiteral("</font> Download der Datei: ") + local + QStringLiteral(" abgeschlossen"));
         else
             incomplete = true;
@@ -470,7 +471,7 @@ void CopyFtpToLocal::completeFile(int id)
     const QDateTime date = dateById.take(id);
     // A file that cannot be put in place (disk full, rename refused) did not
     // complete and is reported like a short one: not at all.
-    if (!file->commit()) {
+    if (!commitWhole(*file)) {
         incomplete = true;
         return;
     }

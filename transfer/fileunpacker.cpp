@@ -1,4 +1,5 @@
 #include "fileunpacker.h"
+#include "wholefile.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -86,7 +87,7 @@ QString unpackCompressedFile(const QString &path)
     // Not committed, the unpacked file is dropped and the download stays.
     QSaveFile unpacked(target);
     if (!unpacked.open(QIODevice::WriteOnly)
-        || !inflateInto(packed, unpacked, qFromBigEndian<quint32>(length.constData())) || !unpacked.commit())
+        || !inflateInto(packed, unpacked, qFromBigEndian<quint32>(length.constData())) || !commitWhole(unpacked))
         return path;
     packed.close();
     if (target != path)

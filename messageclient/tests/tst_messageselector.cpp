@@ -1,4 +1,5 @@
 #include "messageselector.h"
+#include "nofilegrowth.h"
 #include "testfiles.h"
 
 #include <QDir>
@@ -6,8 +7,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 // Show counters are given and compared as "name=content", sorted by name.
 using Counters = QStringList;
@@ -37,34 +36,6 @@ Counters readCounters(const QString &dir)
     }
     return counters;
 }
-
-// While it lives, every write that would make a file larger fails (EFBIG),
-// as on a full disk. The signal the kernel sends with it is ignored.
-class NoFileGrowth
-{
-public:
-    NoFileGrowth()
-    {
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &m_oldLimit);
-        rlimit none = m_oldLimit;
-        none.rlim_cur = 0;
-        m_set = setrlimit(RLIMIT_FSIZE, &none) == 0;
-    }
-    ~NoFileGrowth()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_oldLimit);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-    NoFileGrowth(const NoFileGrowth &) = delete;
-    NoFileGrowth &operator=(const NoFileGrowth &) = delete;
-    bool isSet() const { return m_set; }
-
-private:
-    rlimit m_oldLimit{};
-    void (*m_oldHandler)(int) = nullptr;
-    bool m_set = false;
-};
 
 } // namespace
 

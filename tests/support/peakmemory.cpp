@@ -22,12 +22,11 @@ qint64 statusField(const QByteArray& name)
 
 } // namespace
 
-void resetPeakMemory()
+bool resetPeakMemory()
 {
     // "5" resets the peak resident size to the present one (Linux 4.0 on).
     QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    if (clearRefs.open(QIODevice::WriteOnly))
-        clearRefs.write("5");
+    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
 qint64 peakMemory()

@@ -4,8 +4,9 @@
 
 // Peak resident memory for tests that bound it, in bytes (Linux).
 
-// Starts this process's peak afresh from its present size.
-void resetPeakMemory();
+// Starts this process's peak afresh from its present size; false where the
+// system cannot.
+bool resetPeakMemory();
 // This process's peak since the last resetPeakMemory() (or its start).
 qint64 peakMemory();
 // The present size of this process.

@@ -5,6 +5,7 @@
 #include "ftptestserver.h"
 #include "jobfixture.h"
 #include "modalboxanswerer.h"
+#include "nofilegrowth.h"
 #include "oftp.h"
 #include "progressscale.h"
 #include "testfiles.h"
@@ -137,6 +138,7 @@ private slots:
     void listingLimits();
     void breadthFirst();
     void failedCommit();
+    void fullDisk();
     void silentServer_data();
     void silentServer();
     void connectionLostWithManyFilesLeft();
@@ -906,6 +908,35 @@ void TestCopyFtpToLocal::failedCommit()
     const QStringList lines = logLines(log);
     QVERIFY(!lines.contains(server->host() + doneLine(box.localFile("a.txt"))));
     QCOMPARE(lines.last(), server->host() + incompleteLine);
+}
+
+void TestCopyFtpToLocal::fullDisk()
+{
+    // The last bytes of a file wait in the file's buffer until it is put in
+    // place; when the disk refuses them there, the old file stays.
+    Sandbox box;
+    QVERIFY(writeFile(box.remote("a.txt"), pattern(1000)));
+    QVERIFY(writeFile(box.localFile("a.txt"), "old"));
+    auto server = startServer(box.root);
+    QVERIFY(server);
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"a.txt"}, box.local, &log, &totalBar, nullptr,
+                                   nullptr, nullptr, nullptr);
+    job->forceOverwriteAll();
+    JobRecorder recorder(job);
+    {
+        const NoFileGrowth noRoom;
+        QVERIFY(noRoom.isSet());
+        job->start();
+        QVERIFY(recorder.waitForEnd());
+    }
+
+    QCOMPARE(recorder.events, (QStringList{"finished", "ready 0"}));
+    QCOMPARE(treeOf(box.local), QStringList{"a.txt"});
+    QCOMPARE(readFile(box.localFile("a.txt")), QByteArray("old"));
+    QCOMPARE(logLines(log).last(), server->host() + incompleteLine);
 }
 
 void TestCopyFtpToLocal::silentServer_data()

@@ -5,6 +5,7 @@
 #include "entryname.h"
 #include "fileunpacker.h"
 #include "lineendconverter.h"
+#include "peakmemory.h"
 #include "progressscale.h"
 #include "testfiles.h"
 
@@ -58,25 +59,6 @@ bool writeCompressedZeros(const QString &path, quint32 size)
     }
     deflateEnd(&stream);
     return file.error() == QFile::NoError;
-}
-
-// The process's resident memory and its peak since the last reset, in bytes.
-qint64 memoryStatus(const QByteArray &field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(field + ':'))
-            return line.mid(field.size() + 1).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-bool resetPeakMemory()
-{
-    QFile clearRefs(QStringLiteral("/proc/self/clear_refs"));
-    return clearRefs.open(QIODevice::WriteOnly) && clearRefs.write("5") == 1;
 }
 
 } // namespace
@@ -258,9 +240,9 @@ void TestUnits::unpackHoldsMemoryFlat()
 
     if (!resetPeakMemory())
         QSKIP("The peak memory of the process cannot be reset here");
-    const qint64 before = memoryStatus("VmRSS");
+    const qint64 before = residentMemory();
     QCOMPARE(unpackCompressedFile(path), dir.filePath("zeros"));
-    const qint64 peak = memoryStatus("VmHWM");
+    const qint64 peak = peakMemory();
 
     QCOMPARE(QFileInfo(dir.filePath("zeros")).size(), qint64(268435456));
     QVERIFY(!QFileInfo::exists(path));

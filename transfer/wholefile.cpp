@@ -1,0 +1,10 @@
+#include "wholefile.h"
+
+#include <QSaveFile>
+
+bool commitWhole(QSaveFile &file)
+{
+    if (!file.flush())
+        file.cancelWriting();
+    return file.commit();
+}
