@@ -440,6 +440,10 @@ void FtpSession::dataChannelFinished()
         const QByteArray rest = m_listing.takeRest();
         if (!rest.isEmpty())
             emitListing(rest);
+        if (m_serial == serial && m_listing.overflowed()) {
+            finish(FtpClient::UnknownError, tr("Listing line too long"));
+            return;
+        }
     }
     if (m_serial != serial)
         return;

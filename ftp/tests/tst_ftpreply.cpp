@@ -102,9 +102,13 @@ void TestFtpReply::lineBuffer_data()
     QTest::newRow("bare LF") << QList<QByteArray>{"a\n\nb\n"} << QList<QByteArray>{"a", "", "b"} << QByteArray();
     QTest::newRow("byte by byte") << QList<QByteArray>{"x", "y", "\r", "\n", "z"} << QList<QByteArray>{"xy"}
                                   << QByteArray("z");
+    QTest::newRow("line ended after a line taken") << QList<QByteArray>{"ok\nabcdef", "\nz"}
+                                                   << QList<QByteArray>{"ok", "abcdef"} << QByteArray("z");
     QTest::newRow("longest line allowed")
         << QList<QByteArray>{QByteArray(FtpLineBuffer::MaxLineLength, 'a') + "\r\n"}
         << QList<QByteArray>{QByteArray(FtpLineBuffer::MaxLineLength, 'a')} << QByteArray();
+    QTest::newRow("longest last line allowed") << QList<QByteArray>{QByteArray(65536, 'a'), "\r"}
+                                               << QList<QByteArray>() << QByteArray(65536, 'a');
 }
 
 void TestFtpReply::lineBuffer()
@@ -136,6 +140,13 @@ void TestFtpReply::lineBufferBound()
         QVERIFY(!buffer.takeLine(&line));
         QVERIFY(buffer.overflowed());
     }
+    // A last line without its end is held to the same bound.
+    FtpLineBuffer last;
+    last.append(QByteArray(65537, 'a'));
+    QByteArray line;
+    QVERIFY(!last.takeLine(&line));
+    QCOMPARE(last.takeRest(), QByteArray());
+    QVERIFY(last.overflowed());
 }
 
 void TestFtpReply::passivePort_data()

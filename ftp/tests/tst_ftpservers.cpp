@@ -28,6 +28,7 @@ private slots:
     void refusingGreetingFailsConnect();
     void listingOverTheWire_data();
     void listingOverTheWire();
+    void overlongListingLineFails_data();
     void overlongListingLineFails();
     void misbehavingServerFailsCommand_data();
     void misbehavingServerFailsCommand();
@@ -146,14 +147,24 @@ void TestFtpServers::listingOverTheWire()
     QTEST(names, "names");
 }
 
+void TestFtpServers::overlongListingLineFails_data()
+{
+    const QByteArray start = "-rw-r--r-- 1 u g 5 Mar  4  2023 ";
+    QTest::addColumn<QByteArray>("tail");
+    QTest::newRow("line with its end") << start + QByteArray(70 * 1024, 'x') + "\r\n"
+                                           "-rw-r--r-- 1 u g 5 Mar  4  2023 after\r\n";
+    // One byte over the bound, and the data connection's close ends it.
+    QTest::newRow("last line without an end") << start + QByteArray(65537 - start.size(), 'x');
+}
+
 void TestFtpServers::overlongListingLineFails()
 {
+    QFETCH(QByteArray, tail);
     QTemporaryDir dir;
     QFile listing(dir.filePath("long.list"));
     QVERIFY(listing.open(QIODevice::WriteOnly));
     listing.write("-rw-r--r-- 1 u g 5 Mar  4  2023 first\r\n");
-    listing.write("-rw-r--r-- 1 u g 5 Mar  4  2023 " + QByteArray(70 * 1024, 'x') + "\r\n");
-    listing.write("-rw-r--r-- 1 u g 5 Mar  4  2023 after\r\n");
+    listing.write(tail);
     listing.close();
     FtpTestServer server;
     server.addMode("listing:/long=" + listing.fileName());
