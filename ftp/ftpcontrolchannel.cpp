@@ -16,6 +16,7 @@ void FtpControlChannel::connectToHost(const QString &host, quint16 port)
     m_assembler = FtpReplyAssembler();
     m_owedReplies = 0;
     m_repliesToDrop = 0;
+    m_preliminarySeen = false;
     m_open = true;
     // The greeting is the reply to the connect.
     ++m_owedReplies;
@@ -38,6 +39,7 @@ bool FtpControlChannel::send(const QByteArray &verb, const QString &argument)
     qCDebug(lcFtp) << "->" << (verb == "PASS" ? QByteArray("PASS ****") : line);
     m_socket.write(line + "\r\n");
     ++m_owedReplies;
+    m_preliminarySeen = false;
     return true;
 }
 
@@ -73,7 +75,8 @@ void FtpControlChannel::socketReadyRead()
     m_lines.append(m_socket.readAll());
     QByteArray line;
     while (m_open && m_lines.takeLine(&line)) {
-        emit lineReceived();
+        if (!m_assembler.isInsideReply() && startsReplyWeAwait(line))
+            emit progressed();
         switch (m_assembler.addLine(line)) {
         case FtpReplyAssembler::Incomplete:
             break;
@@ -84,9 +87,12 @@ void FtpControlChannel::socketReadyRead()
             const FtpReply reply = m_assembler.reply();
             qCDebug(lcFtp) << "<-" << reply.code << reply.text;
             // Each command gets exactly one final reply, after any 1xx ones:
-            // counting final replies tells whose reply this is.
-            const bool dropped = m_repliesToDrop > 0;
-            if (reply.kind() != FtpReply::Preliminary) {
+            // counting final replies tells whose reply this is. A 221 only
+            // ever answers QUIT, so it is never taken for the reply owed to
+            // another command (one the server ignored, such as ABOR).
+            const bool goodbye = reply.code == 221;
+            const bool dropped = m_repliesToDrop > 0 && !goodbye;
+            if (reply.kind() != FtpReply::Preliminary && !goodbye) {
                 m_owedReplies = qMax(0, m_owedReplies - 1);
                 m_repliesToDrop = qMax(0, m_repliesToDrop - 1);
             }
@@ -98,6 +104,19 @@ void FtpControlChannel::socketReadyRead()
     }
     if (m_open && m_lines.overflowed())
         fail(QAbstractSocket::UnknownSocketError, tr("Reply line from the server too long"));
+}
+
+bool FtpControlChannel::startsReplyWeAwait(const QByteArray &line)
+{
+    if (m_owedReplies == 0 || line.startsWith("221"))
+        return false;
+    if (!line.startsWith('1'))
+        return true;
+    // One preliminary reply per command tells that it is under way; more of
+    // them only fill the wait.
+    const bool first = !m_preliminarySeen;
+    m_preliminarySeen = true;
+    return first;
 }
 
 void FtpControlChannel::socketError(QAbstractSocket::SocketError error)

@@ -29,12 +29,17 @@ public:
     void close();
 
     bool isConnected() const;
+    // Final replies not yet received for the commands sent so far.
+    int owedReplies() const { return m_owedReplies; }
     QHostAddress peerAddress() const;
 
 signals:
     void hostFound();
-    // A line of a reply has arrived (before the reply is complete).
-    void lineReceived();
+    // The first line of a reply that answers a command has arrived: the
+    // server is getting on. The further lines of a reply, a preliminary reply
+    // repeated for the same command, and replies owed to nobody are not
+    // progress.
+    void progressed();
     void replyReceived(const FtpReply &reply);
     // The connection has ended: closed by the server, a socket error, or a
     // reply we cannot read (then we close it, since nothing after it can be
@@ -44,6 +49,8 @@ signals:
 private:
     void socketStateChanged(QAbstractSocket::SocketState state);
     void socketReadyRead();
+    // Whether line, the first line of a reply, is progress (see progressed()).
+    bool startsReplyWeAwait(const QByteArray &line);
     void socketError(QAbstractSocket::SocketError error);
     void fail(QAbstractSocket::SocketError error, const QString &reason);
 
@@ -53,4 +60,5 @@ private:
     bool m_open = false;     // from connectToHost() until the connection ends
     int m_owedReplies = 0;   // final replies not yet received for commands sent
     int m_repliesToDrop = 0; // of those, how many nobody waits for any more
+    bool m_preliminarySeen = false; // a 1xx reply came since the last command went out
 };

@@ -26,6 +26,8 @@ public:
 
     // Adds one line (without its line end). On Complete, reply() holds the reply.
     Result addLine(const QByteArray &line);
+    // Inside a multi-line reply: the next line does not begin a reply.
+    bool isInsideReply() const { return !m_multiLineCode.isEmpty(); }
     const FtpReply &reply() const { return m_reply; }
 
 private:

@@ -10,9 +10,9 @@ FtpSession::FtpSession(QObject *parent)
     connect(&m_control, &FtpControlChannel::hostFound, this, &FtpSession::controlHostFound);
     connect(&m_control, &FtpControlChannel::replyReceived, this, &FtpSession::controlReplyReceived);
     connect(&m_control, &FtpControlChannel::closed, this, &FtpSession::controlClosed);
-    // Each reply line shows that the server is still there, also inside a
-    // long multi-line reply or before a preliminary one.
-    connect(&m_control, &FtpControlChannel::lineReceived, this, [this] {
+    // The first line of each reply shows that the server is getting on with
+    // the command; chatter in between does not.
+    connect(&m_control, &FtpControlChannel::progressed, this, [this] {
         if (m_step != Step::Idle)
             restartIdleTimer();
     });
@@ -52,10 +52,13 @@ void FtpSession::start(const Request &request)
 
 void FtpSession::finish(FtpClient::Error error, const QString &errorString)
 {
-    if (error != FtpClient::NoError) {
-        qCDebug(lcFtp) << "command failed:" << errorString;
-        stopTransferOnServer();
+    if (error != FtpClient::NoError && m_step == Step::Transfer && !m_transferReplied && m_control.isConnected()) {
+        // The server still owes the end of the transfer: stop it there first.
+        stopTransfer(error, errorString);
+        return;
     }
+    if (error != FtpClient::NoError)
+        qCDebug(lcFtp) << "command failed:" << errorString;
     closeDataChannel();
     // Replies the server still owes for this command must not be taken for
     // replies to the next one.
@@ -75,22 +78,43 @@ void FtpSession::setIdleTimeout(int ms)
 
 void FtpSession::restartIdleTimer()
 {
+    // The wait for the answer to ABOR or QUIT is not drawn out by what
+    // arrives meanwhile.
+    if (m_step == Step::Aborting || m_step == Step::Quit)
+        return;
     if (m_idleTimeout > 0)
         m_idleTimer.start(m_idleTimeout);
     else
         m_idleTimer.stop();
 }
 
+void FtpSession::startAnswerWait()
+{
+    m_idleTimer.start(m_idleTimeout > 0 ? qMin(m_idleTimeout, AbortOrQuitWaitMs) : AbortOrQuitWaitMs);
+}
+
 void FtpSession::idleTimedOut()
 {
     // A server that has gone silent may never answer again, and we cannot
     // tell a late reply from one to our next command: give the connection up.
-    qCDebug(lcFtp) << "no reply or data for" << m_idleTimeout << "ms";
     closeDataChannel();
     m_control.close();
     setState(FtpClient::Unconnected);
-    finish(FtpClient::UnknownError,
-           tr("Timed out: no reply or data from the server for %1 ms").arg(m_idleTimeout));
+    switch (m_step) {
+    case Step::Quit:
+        qCDebug(lcFtp) << "no answer to QUIT: connection closed";
+        finish();
+        break;
+    case Step::Aborting:
+        qCDebug(lcFtp) << "no answer for the stopped transfer: connection closed";
+        finish(m_stopError, m_stopReason);
+        break;
+    default:
+        qCDebug(lcFtp) << "no reply or data for" << m_idleTimeout << "ms";
+        finish(FtpClient::UnknownError,
+               tr("Timed out: no reply or data from the server for %1 ms").arg(m_idleTimeout));
+        break;
+    }
 }
 
 void FtpSession::setState(FtpClient::State state)
@@ -174,29 +198,18 @@ void FtpSession::startClose()
         return;
     }
     setState(FtpClient::Closing);
-    if (send("QUIT"))
+    if (send("QUIT")) {
         m_step = Step::Quit;
+        startAnswerWait();
+    }
 }
 
 void FtpSession::abortTransfer()
 {
     const bool transferring = m_step == Step::Type || m_step == Step::Passive
                               || m_step == Step::DataConnecting || m_step == Step::Transfer;
-    if (!transferring)
-        return;
-    stopTransferOnServer();
-    closeDataChannel();
-    m_step = Step::Aborting;
-    // Reported from the event loop: abortTransfer() may be called from
-    // inside one of our own signals.
-    const int serial = m_serial;
-    QMetaObject::invokeMethod(
-        this,
-        [this, serial] {
-            if (m_serial == serial && m_step == Step::Aborting)
-                finish(FtpClient::UnknownError, tr("Aborted"));
-        },
-        Qt::QueuedConnection);
+    if (transferring)
+        stopTransfer(FtpClient::UnknownError, tr("Aborted"));
 }
 
 void FtpSession::failTransfer(const QString &reason)
@@ -205,15 +218,37 @@ void FtpSession::failTransfer(const QString &reason)
         finish(FtpClient::UnknownError, reason);
 }
 
-void FtpSession::stopTransferOnServer()
+void FtpSession::stopTransfer(FtpClient::Error error, const QString &errorString)
 {
     // A server need not answer a LIST or RETR whose data connection we close
     // (some never do), which would leave us unable to tell its replies from
     // those to our next command. ABOR makes it end the transfer and answer
-    // both (426 and 226, or 226 and 225 when it had just finished); the
-    // control channel then sets both replies aside.
+    // both (426 and 226, or 226 and 225 when it had just finished). The
+    // command ends once every reply owed is in, so that the next one starts
+    // in step with the server, or after AbortOrQuitWaitMs with the connection
+    // closed.
     if (m_step == Step::Transfer && !m_transferReplied && m_control.isConnected())
         m_control.send("ABOR");
+    closeDataChannel();
+    m_step = Step::Aborting;
+    m_stopError = error;
+    m_stopReason = errorString;
+    startAnswerWait();
+    // From the event loop: we may be inside one of our own signals.
+    const int serial = m_serial;
+    QMetaObject::invokeMethod(
+        this,
+        [this, serial] {
+            if (m_serial == serial)
+                finishAbortWhenAnswered();
+        },
+        Qt::QueuedConnection);
+}
+
+void FtpSession::finishAbortWhenAnswered()
+{
+    if (m_step == Step::Aborting && m_control.owedReplies() == 0)
+        finish(m_stopError, m_stopReason);
 }
 
 // ---- Replies ----------------------------------------------------------------
@@ -226,6 +261,10 @@ void FtpSession::controlHostFound()
 
 void FtpSession::controlReplyReceived(const FtpReply &reply)
 {
+    // A server that says goodbye answers nothing but QUIT with it: the close
+    // that follows ends whatever else runs.
+    if (reply.code == 221 && m_step != Step::Quit)
+        return;
     switch (m_step) {
     case Step::Greeting:
         handleGreeting(reply);
@@ -253,9 +292,11 @@ void FtpSession::controlReplyReceived(const FtpReply &reply)
             finish();
         }
         break;
+    case Step::Aborting:
+        finishAbortWhenAnswered();
+        break;
     case Step::Idle:
     case Step::DataConnecting:
-    case Step::Aborting:
         // Nothing awaits a reply here (a server may, for example, announce
         // with 421 that it is about to close the connection).
         break;
@@ -372,6 +413,8 @@ void FtpSession::handleTransferReply(const FtpReply &reply)
         finishTransferWhenComplete();
         return;
     default:
+        // The server has ended the transfer itself: nothing to abort.
+        m_transferReplied = true;
         finish(FtpClient::UnknownError, reply.text);
         return;
     }
@@ -386,6 +429,8 @@ void FtpSession::controlClosed(QAbstractSocket::SocketError error, const QString
         return;
     } else if (step == Step::Quit) {
         finish();
+    } else if (step == Step::Aborting) {
+        finish(m_stopError, m_stopReason);
     } else if (step == Step::Greeting && error == QAbstractSocket::HostNotFoundError) {
         finish(FtpClient::HostNotFound, reason);
     } else if (step == Step::Greeting && error == QAbstractSocket::ConnectionRefusedError) {

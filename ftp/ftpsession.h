@@ -26,6 +26,11 @@ public:
         quint16 port = 0;
     };
 
+    // How long a server may take to answer ABOR or QUIT before we close the
+    // connection ourselves: a command given up on ends soon, whatever the
+    // idle limit.
+    static constexpr int AbortOrQuitWaitMs = 2000;
+
     explicit FtpSession(QObject *parent = nullptr);
     ~FtpSession() override;
 
@@ -38,7 +43,9 @@ public:
     // start() returns.
     void start(const Request &request);
     // Stops a running LIST or RETR; it finishes with the error "Aborted" from
-    // the event loop. Nothing happens when no transfer runs.
+    // the event loop once the server has answered for it (ABOR), or has had
+    // AbortOrQuitWaitMs to do so; then the connection is closed. Nothing
+    // happens when no transfer runs.
     void abortTransfer();
     // Ends the running LIST or RETR at once with an error of the receiver.
     void failTransfer(const QString &reason);
@@ -64,7 +71,7 @@ private:
         DataConnecting, // connecting the data channel
         Transfer,       // LIST or RETR sent: data and the final reply awaited
         Quit,           // QUIT sent
-        Aborting,       // abortTransfer() stopped the transfer; the failure follows
+        Aborting,       // the transfer is stopped; its failure follows once the server has answered
     };
 
     void startConnect();
@@ -73,11 +80,13 @@ private:
     void startClose();
     void finish(FtpClient::Error error = FtpClient::NoError, const QString &errorString = QString());
     void restartIdleTimer();
+    void startAnswerWait();
     void idleTimedOut();
+    void stopTransfer(FtpClient::Error error, const QString &errorString);
+    void finishAbortWhenAnswered();
     void setState(FtpClient::State state);
     bool send(const QByteArray &verb, const QString &argument = QString());
     void sendPassive();
-    void stopTransferOnServer();
 
     void controlHostFound();
     void controlReplyReceived(const FtpReply &reply);
@@ -106,6 +115,9 @@ private:
     QChar m_transferType; // TYPE in force on the connection; null when unknown
     int m_idleTimeout = 120000;
     QTimer m_idleTimer; // runs only while a command runs
+    // Why the stopped transfer fails, once the server has answered for it.
+    FtpClient::Error m_stopError = FtpClient::NoError;
+    QString m_stopReason;
 
     // The running transfer.
     FtpLineBuffer m_listing;

@@ -6,6 +6,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QSignalSpy>
@@ -90,6 +91,8 @@ private slots:
     void failedGetThenQueuedCommandGoesOn();
     void serverDropsConnectionDuringTransfer();
     void abortStopsTransferAndKeepsConnection();
+    void unansweredAbortOrQuitIsBounded_data();
+    void unansweredAbortOrQuitIsBounded();
     void idleClientStaysConnected();
     void passwordNeverLogged();
 
@@ -417,6 +420,62 @@ void TestFtpClient::abortStopsTransferAndKeepsConnection()
     QVERIFY(recorder.waitForDone(2));
     QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
     QCOMPARE(read, QByteArray("hello"));
+}
+
+void TestFtpClient::unansweredAbortOrQuitIsBounded_data()
+{
+    QTest::addColumn<QStringList>("modes");
+    QTest::addColumn<bool>("abort");
+    QTest::newRow("ABOR ignored, transfer stalled") << QStringList{"ignore-abor"} << true;
+    // The transfer's own end (426) comes; the 221 answers no ABOR.
+    QTest::newRow("221 in place of ABOR's answer") << QStringList{"answer:ABOR=221", "throttle=200000"} << true;
+    QTest::newRow("QUIT never answered") << QStringList{"silent-quit"} << false;
+}
+
+void TestFtpClient::unansweredAbortOrQuitIsBounded()
+{
+    // With the idle limit at its default of two minutes, a server that does
+    // not answer ABOR or QUIT gets 2 seconds; then the client closes the
+    // connection and the command ends.
+    QFETCH(QStringList, modes);
+    QFETCH(bool, abort);
+    FtpTestServer server;
+    for (const QString &mode : modes)
+        server.addMode(mode);
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    connectAndLogin(client, server);
+    QVERIFY(recorder.waitForDone());
+
+    QElapsedTimer clock;
+    int id = 0;
+    if (abort) {
+        connect(&client, &FtpClient::readyRead, this, [&] {
+            client.readAll();
+            if (!clock.isValid()) {
+                clock.start();
+                client.abort();
+            }
+        });
+        id = client.get("/big.bin");
+    } else {
+        clock.start();
+        id = client.close();
+    }
+    QVERIFY(recorder.waitForDone(2, 6000));
+    QVERIFY2(clock.elapsed() < 4000, qPrintable(QString::number(clock.elapsed())));
+
+    const QString started = QStringLiteral("started %1").arg(id);
+    const QStringList ended = abort ? QStringList{started, "state 0", QStringLiteral("finished %1 error").arg(id),
+                                                  "done error"}
+                                    : QStringList{started, "state 5", "state 0",
+                                                  QStringLiteral("finished %1 ok").arg(id), "done ok"};
+    QCOMPARE(recorder.events().mid(recorder.events().indexOf(started)), ended);
+    QCOMPARE(client.state(), FtpClient::Unconnected);
+    if (abort)
+        QCOMPARE(client.errorString(), QStringLiteral("Aborted"));
+    QVERIFY(server.waitForCommand(abort ? "ABOR" : "QUIT", 1000));
 }
 
 void TestFtpClient::idleClientStaysConnected()

@@ -32,6 +32,10 @@ private slots:
     void overlongListingLineFails();
     void misbehavingServerFailsCommand_data();
     void misbehavingServerFailsCommand();
+    void chatterDoesNotHoldTheIdleLimit_data();
+    void chatterDoesNotHoldTheIdleLimit();
+    void failedTransferNeedsNoAbort_data();
+    void failedTransferNeedsNoAbort();
     void slowButSteadyServerIsNotCut_data();
     void slowButSteadyServerIsNotCut();
     void lineBreakArgumentsNeverSent_data();
@@ -150,16 +154,22 @@ void TestFtpServers::listingOverTheWire()
 void TestFtpServers::overlongListingLineFails_data()
 {
     const QByteArray start = "-rw-r--r-- 1 u g 5 Mar  4  2023 ";
+    const QByteArray after = "-rw-r--r-- 1 u g 5 Mar  4  2023 after\r\n";
     QTest::addColumn<QByteArray>("tail");
-    QTest::newRow("line with its end") << start + QByteArray(70 * 1024, 'x') + "\r\n"
-                                           "-rw-r--r-- 1 u g 5 Mar  4  2023 after\r\n";
+    QTest::addColumn<QString>("mode");
+    QTest::newRow("line with its end") << start + QByteArray(70 * 1024, 'x') + "\r\n" + after << QString();
     // One byte over the bound, and the data connection's close ends it.
-    QTest::newRow("last line without an end") << start + QByteArray(65537 - start.size(), 'x');
+    QTest::newRow("last line without an end") << start + QByteArray(65537 - start.size(), 'x') << QString();
+    // 1.2 MB more at 64 KiB/s would take 18 seconds: the line fails the
+    // listing as soon as it has come.
+    QTest::newRow("line followed by more data, slowly")
+        << start + QByteArray(70 * 1024, 'x') + "\r\n" + after.repeated(30000) << "throttle=65536";
 }
 
 void TestFtpServers::overlongListingLineFails()
 {
     QFETCH(QByteArray, tail);
+    QFETCH(QString, mode);
     QTemporaryDir dir;
     QFile listing(dir.filePath("long.list"));
     QVERIFY(listing.open(QIODevice::WriteOnly));
@@ -168,13 +178,19 @@ void TestFtpServers::overlongListingLineFails()
     listing.close();
     FtpTestServer server;
     server.addMode("listing:/long=" + listing.fileName());
+    if (!mode.isEmpty())
+        server.addMode(mode);
     QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
 
     FtpClient client;
     FtpSignalRecorder recorder(&client);
     connectAndLogin(client, server);
-    const int listId = client.list("/long");
     QVERIFY(recorder.waitForDone());
+    QElapsedTimer clock;
+    clock.start();
+    const int listId = client.list("/long");
+    QVERIFY(recorder.waitForDone(2, 6000));
+    QVERIFY2(clock.elapsed() < 6000, qPrintable(QString::number(clock.elapsed())));
     QVERIFY(recorder.events().contains(QStringLiteral("finished %1 error").arg(listId)));
     QCOMPARE(recorder.events().last(), QStringLiteral("done error"));
     QCOMPARE(client.error(), FtpClient::UnknownError);
@@ -183,7 +199,7 @@ void TestFtpServers::overlongListingLineFails()
 
     // The connection goes on in step with the server.
     client.list("/");
-    QVERIFY(recorder.waitForDone(2));
+    QVERIFY(recorder.waitForDone(3));
     QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
     QCOMPARE(recorder.entries().last().name(), QStringLiteral("small.txt"));
 }
@@ -229,6 +245,95 @@ void TestFtpServers::misbehavingServerFailsCommand()
     QCOMPARE(client.error(), FtpClient::UnknownError);
     QVERIFY2(client.errorString().contains(reason), qPrintable(client.errorString()));
     QVERIFY(!client.hasPendingCommands());
+}
+
+void TestFtpServers::chatterDoesNotHoldTheIdleLimit_data()
+{
+    // Each server repeats itself every 0.9 times the limit and would go on
+    // for ever; only the first line of each reply counts as progress.
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QString>("failing");
+    QTest::newRow("120 again and again at the greeting") << "repeat-120=900" << "connect";
+    QTest::newRow("150 again and again during RETR") << "answer:RETR=repeat-150:900" << "get";
+    QTest::newRow("one line of a multi-line reply at a time") << "answer:USER=trickle:900" << "login";
+}
+
+void TestFtpServers::chatterDoesNotHoldTheIdleLimit()
+{
+    QFETCH(QString, mode);
+    QFETCH(QString, failing);
+    const int idleTimeout = 1000;
+    FtpTestServer server;
+    server.addMode(mode);
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+
+    FtpClient client;
+    client.setIdleTimeout(idleTimeout);
+    FtpSignalRecorder recorder(&client);
+    QMap<QString, int> ids;
+    ids["connect"] = client.connectToHost(server.host(), server.port());
+    ids["login"] = client.login(server.user(), server.password());
+    ids["get"] = client.get("small.txt");
+    QElapsedTimer clock;
+    connect(&client, &FtpClient::commandStarted, this, [&](int id) {
+        if (id == ids[failing])
+            clock.start();
+    });
+
+    QVERIFY(recorder.waitForDone(1, 5000));
+    // About the limit after the first line that showed progress.
+    QVERIFY2(clock.elapsed() < 2.5 * idleTimeout, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(recorder.events().contains(QStringLiteral("finished %1 error").arg(ids[failing])));
+    QVERIFY2(client.errorString().contains("Timed out"), qPrintable(client.errorString()));
+    QCOMPARE(client.state(), FtpClient::Unconnected);
+}
+
+void TestFtpServers::failedTransferNeedsNoAbort_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<FtpClient::Command>("command");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("550 to RETR") << QString() << FtpClient::Get << "missing.txt";
+    QTest::newRow("450 to RETR") << "answer:RETR=450" << FtpClient::Get << "small.txt";
+    QTest::newRow("426 to RETR") << "answer:RETR=426" << FtpClient::Get << "small.txt";
+    QTest::newRow("451 after the data") << "fail-after-retr:/small.txt" << FtpClient::Get << "small.txt";
+    QTest::newRow("450 to LIST") << "answer:LIST=450" << FtpClient::List << "/";
+}
+
+void TestFtpServers::failedTransferNeedsNoAbort()
+{
+    // The final reply has ended the transfer on the server: an ABOR would
+    // only get an answer the client must then set aside.
+    QFETCH(QString, mode);
+    QFETCH(FtpClient::Command, command);
+    QFETCH(QString, path);
+    FtpTestServer server;
+    if (!mode.isEmpty())
+        server.addMode(mode);
+    QVERIFY2(server.start(m_root.path()), qPrintable(server.errorString()));
+
+    FtpClient client;
+    FtpSignalRecorder recorder(&client);
+    connectAndLogin(client, server);
+    const int id = command == FtpClient::Get ? client.get(path) : client.list(path);
+    QVERIFY(recorder.waitForDone());
+    QVERIFY(recorder.events().contains(QStringLiteral("finished %1 error").arg(id)));
+    QCOMPARE(client.state(), FtpClient::LoggedIn);
+
+    // Still in step: the other kind of transfer works.
+    QByteArray read;
+    connect(&client, &FtpClient::readyRead, this, [&] { read += client.readAll(); });
+    if (command == FtpClient::Get)
+        client.list("/");
+    else
+        client.get("small.txt");
+    QVERIFY(recorder.waitForDone(2));
+    QCOMPARE(recorder.events().last(), QStringLiteral("done ok"));
+    if (command == FtpClient::Get)
+        QCOMPARE(recorder.entries().last().name(), QStringLiteral("small.txt"));
+    else
+        QCOMPARE(read, QByteArray("hello"));
+    QCOMPARE(server.commands().filter("ABOR"), QStringList());
 }
 
 void TestFtpServers::slowButSteadyServerIsNotCut_data()

@@ -16,7 +16,17 @@ hostile:
   answer:<verb>=<how>         answer that command as no good server does:
                               none (never), 150 (150, then nothing, no data),
                               long (one 70 KiB line), endless (a multi-line
-                              reply that never ends)
+                              reply that never ends), a code (that code,
+                              e.g. 450, 426 or 221, and nothing else),
+                              repeat-150:<ms> (150 again and again, every
+                              <ms>, nothing else), trickle:<ms> (a multi-line
+                              reply, one line every <ms>, never ended)
+  repeat-120=<ms>             greet with 120 again and again, every <ms>,
+                              never with 220
+  ignore-abor                 never answer ABOR; every RETR sends the first
+                              half of its file and then stalls, the data
+                              connection open
+  silent-quit                 never answer QUIT
   delay-replies=<ms>          send every reply line that much later
   drop-during-retr:<path>     after half of that file, close the control and
                               the data connection
@@ -77,6 +87,9 @@ class Modes:
         self.split = {}
         self.fail_after = set()
         self.listing_trees = {}
+        self.repeat_120 = 0
+        self.ignore_abor = False
+        self.silent_quit = False
         for mode in args:
             name, _, value = mode.partition(":")
             if mode == "multiline-greeting":
@@ -89,9 +102,16 @@ class Modes:
                 self.pasv_no_dot = True
             elif name == "pasv-address" and value:
                 self.pasv_address = value
-            elif name == "answer" and value.partition("=")[2] in ("none", "150", "long", "endless"):
+            elif name == "answer" and re.fullmatch(
+                    r"none|150|long|endless|\d{3}|(repeat-150|trickle):\d+", value.partition("=")[2]):
                 verb, _, how = value.partition("=")
                 self.answers[verb.upper()] = how
+            elif mode.startswith("repeat-120="):
+                self.repeat_120 = int(mode[len("repeat-120="):]) / 1000
+            elif mode == "ignore-abor":
+                self.ignore_abor = True
+            elif mode == "silent-quit":
+                self.silent_quit = True
             elif mode.startswith("delay-replies="):
                 self.reply_delay = int(mode[len("delay-replies="):]) / 1000
             elif name == "drop-during-retr" and value:
@@ -165,6 +185,15 @@ class EndlessReply:
         return b" feature\r\n" * 1000
 
 
+def stalling(base):
+    """A data channel that stays open once a RETR has sent its data."""
+    class Stalling(base):
+        def close_when_done(self):
+            if self.cmd != "RETR":
+                super().close_when_done()
+    return Stalling
+
+
 def emit(line):
     print(line, flush=True)
 
@@ -173,6 +202,10 @@ class TestHandler(FTPHandler):
     modes = None
 
     def handle(self):
+        if self.modes.repeat_120:
+            self.on_connect()
+            self._repeat("120 Service ready in a while.\r\n", self.modes.repeat_120)
+            return
         if self.modes.refuse_greeting:
             self.respond("421 Too many connections, try again later.")
             self.close_when_done()
@@ -198,8 +231,21 @@ class TestHandler(FTPHandler):
                 FTPHandler.push(self, line)
         self.ioloop.call_later(self.modes.reply_delay, send)
 
+    def _repeat(self, text, seconds):
+        """Pushes text now and then every `seconds`, while connected."""
+        def again():
+            if not self._closed:
+                self.push(text)
+                self.ioloop.call_later(seconds, again)
+        again()
+
     def _answer_oddly(self, cmd):
         how = self.modes.answers.get(cmd)
+        if cmd == "ABOR" and how is None and self.modes.ignore_abor:
+            how = "none"
+        if cmd == "QUIT" and how is None and self.modes.silent_quit:
+            how = "none"
+        kind, _, ms = (how or "").partition(":")
         if how == "150":
             self.respond("150 Opening data connection.")
         elif how == "long":
@@ -207,6 +253,13 @@ class TestHandler(FTPHandler):
         elif how == "endless":
             self.respond("211-Features:")
             self.push_with_producer(EndlessReply())
+        elif how is not None and how.isdigit():
+            self.respond(how + " Answered so by the test server.")
+        elif kind == "repeat-150":
+            self._repeat("150 Opening data connection.\r\n", int(ms) / 1000)
+        elif kind == "trickle":
+            self.push("211-Status follows:\r\n")
+            self.ioloop.call_later(int(ms) / 1000, self._repeat, " more status\r\n", int(ms) / 1000)
         return how is not None
 
     def respond(self, resp, logfun=logging.debug):
@@ -262,7 +315,8 @@ class TestHandler(FTPHandler):
         path = self.fs.ftpnorm(arg)
         local = self.modes.files.get(path)
         if local is None and (path in self.modes.short or path in self.modes.drop
-                              or path in self.modes.split or path in self.modes.fail_after):
+                              or path in self.modes.split or path in self.modes.fail_after
+                              or self.modes.ignore_abor):
             local = self.fs.ftp2fs(path)
         if local is None:
             return False
@@ -270,6 +324,8 @@ class TestHandler(FTPHandler):
             size = os.path.getsize(local)
             if path in self.modes.drop:
                 data = LimitedFile(local, max(1, size // 2), self.close)
+            elif self.modes.ignore_abor:
+                data = LimitedFile(local, size // 2)
             else:
                 data = LimitedFile(local, self.modes.short.get(path, size),
                                    split=self.modes.split.get(path))
@@ -307,6 +363,8 @@ def main():
         class Throttled(ThrottledDTPHandler):
             write_limit = TestHandler.modes.throttle
         TestHandler.dtp_handler = Throttled
+    if TestHandler.modes.ignore_abor:
+        TestHandler.dtp_handler = stalling(TestHandler.dtp_handler)
 
     server = FTPServer(("127.0.0.1", args.port), TestHandler)
     emit("PORT %d" % server.socket.getsockname()[1])
