@@ -3,7 +3,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 
 #include <iterator>
@@ -174,7 +173,7 @@ void MessageSelector::writeCount(const QString &counterPath, int count)
     if (counterPath.isEmpty())
         return;
     // Replaced whole or not at all: a write that fails keeps the old count.
-    QSaveFile file(counterPath);
+    WholeFile file(counterPath);
     if (!file.open(QIODevice::WriteOnly))
         return;
     QTextStream(&file) << QString::number(count);

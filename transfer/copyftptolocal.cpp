@@ -3,6 +3,7 @@
 #include "entryname.h"
 #include "fileunpacker.h"
 #include "lineendconverter.h"
+#include "localfolder.h"
 #include "oftp.h"
 #include "oprogressbars.h"
 #include "overwritequestion.h"
@@ -43,6 +44,13 @@ QString normalisedDir(QString dir)
     while (dir.endsWith(QLatin1Char('/')))
         dir.chop(1);
     return dir + QLatin1Char('/');
+}
+
+// An empty name stays empty, so that the job refuses it instead of writing
+// into the root folder.
+QString normalisedLocalDir(const QString &dir)
+{
+    return dir.isEmpty() ? dir : normalisedDir(dir);
 }
 
 void prepareBar(QProgressBar *bar)
@@ -120,7 +128,7 @@ CopyFtpToLocal::~CopyFtpToLocal()
 void CopyFtpToLocal::start()
 {
     remoteDir = normalisedDir(remoteDir);
-    localDir = normalisedDir(localDir);
+    localDir = normalisedLocalDir(localDir);
     host = connectionData.value(0);
     port = quint16(connectionData.value(1).toLongLong() & 0xFFFF);
     user = connectionData.value(2);
@@ -138,7 +146,7 @@ void CopyFtpToLocal::start(OFtp *f)
     connection = f;
     ownsConnection = false;
     remoteDir = normalisedDir(remoteDir);
-    localDir = normalisedDir(localDir);
+    localDir = normalisedLocalDir(localDir);
     beginRun();
 }
 
@@ -328,6 +336,11 @@ void CopyFtpToLocal::endListing()
                      + QStringLiteral(" Bytes"));
 
     for (const QString &path : qAsConst(dirsToCreate)) {
+        // A folder that is a link here is not entered: its files stay unfetched.
+        if (!isLinkFreeFolder(localDir, path)) {
+            incomplete = true;
+            continue;
+        }
         QDir().mkdir(localDir + path);
         QFileInfo fi(localDir + path);
         emitFileDownloaded(fi.fileName(), fi);
@@ -364,6 +377,11 @@ bool CopyFtpToLocal::makeNextFile()
 {
     const QString path = fileQueue.first();
     const QString local = localDir + path;
+    if (!isLinkFreeFolder(localDir, path.section(QLatin1Char('/'), 0, -2))) {
+        incomplete = true;
+        setCurrentFile(nullptr);
+        return false;
+    }
 
     if (!overwriteAll && QFileInfo::exists(local)) {
         switch (OverwriteQuestion::ask(local)) {
@@ -384,7 +402,7 @@ bool CopyFtpToLocal::makeNextFile()
         }
     }
 
-    auto *file = new QSaveFile(local, this);
+    auto *file = new WholeFile(local, this);
     if (!file->open(QIODevice::WriteOnly)) {
         incomplete = true;
         delete file;

@@ -85,7 +85,7 @@ QString unpackCompressedFile(const QString &path)
 
     const QString target = path.endsWith(compressedSuffix) ? path.left(path.size() - compressedSuffix.size()) : path;
     // Not committed, the unpacked file is dropped and the download stays.
-    QSaveFile unpacked(target);
+    WholeFile unpacked(target);
     if (!unpacked.open(QIODevice::WriteOnly)
         || !inflateInto(packed, unpacked, qFromBigEndian<quint32>(length.constData())) || !commitWhole(unpacked))
         return path;

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -49,6 +50,7 @@ private slots:
     void showLimitOverFourRuns();
     void cleanUpTakesOnlyCounters();
     void failedCounterWriteKeepsOldCount();
+    void counterLinkIsReplaced();
     void counterNamesStayInFolder_data();
     void counterNamesStayInFolder();
     void blocks_data();
@@ -300,6 +302,26 @@ void TestMessageSelector::failedCounterWriteKeepsOldCount()
     }
     QCOMPARE(selected.text, QStringLiteral("text")); // shown all the same
     QCOMPARE(readCounters(messagesDir), Counters{"temp[info][20080101]=2"});
+}
+
+void TestMessageSelector::counterLinkIsReplaced()
+{
+    // A counter that is a link to a file outside messages/: the new count
+    // replaces the link, the file it pointed to stays as it was.
+    QTemporaryDir root;
+    const QString messagesDir = root.path() + QStringLiteral("/messages/");
+    QVERIFY(QDir().mkpath(messagesDir));
+    QVERIFY(writeFile(root.path() + QStringLiteral("/victim.txt"), "victim"));
+    QVERIFY(QFile::link(QStringLiteral("../victim.txt"), messagesDir + QStringLiteral("temp[info][20080101]")));
+
+    const MessageSelector selector(messagesDir, newYear);
+    const SelectedMessage selected =
+        selector.select(QStringLiteral("[INFO][20080101][9]text[END]"), {"info", "", "", "", "", {}});
+
+    QCOMPARE(selected.text, QStringLiteral("text"));
+    QCOMPARE(readFile(root.path() + QStringLiteral("/victim.txt")), QByteArray("victim"));
+    QVERIFY(!QFileInfo(messagesDir + QStringLiteral("temp[info][20080101]")).isSymLink());
+    QCOMPARE(readCounters(messagesDir), Counters{"temp[info][20080101]=1"});
 }
 
 void TestMessageSelector::counterNamesStayInFolder_data()

@@ -142,6 +142,9 @@ private slots:
     void silentServer_data();
     void silentServer();
     void connectionLostWithManyFilesLeft();
+    void linksInLocalFolder_data();
+    void linksInLocalFolder();
+    void emptyLocalFolderIsRefused();
 };
 
 void TestCopyFtpToLocal::cleanup()
@@ -1005,6 +1008,110 @@ void TestCopyFtpToLocal::connectionLostWithManyFilesLeft()
 
     QCOMPARE(recorder.events.mid(2), (QStringList{"finished", "ready 0"}));
     QCOMPARE(treeOf(box.local), QStringList{"d/"});
+}
+
+void TestCopyFtpToLocal::linksInLocalFolder_data()
+{
+    // A link stands in the local folder before the run; treeOf() shows a
+    // link to a folder as a folder. One file is then looked at.
+    QTest::addColumn<QString>("link");
+    QTest::addColumn<QString>("linkTarget");
+    QTest::addColumn<QStringList>("wanted");
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QString>("fetched");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("file link to an outside file") << "f.txt" << "../outside/victim.txt" << QStringList{"f.txt"}
+                                                  << QStringList{"f.txt"} << "f.txt" << QByteArray("served") << true;
+    QTest::newRow("dangling file link") << "f.txt" << "../outside/none.txt" << QStringList{"f.txt"}
+                                        << QStringList{"f.txt"} << "f.txt" << QByteArray("served") << true;
+    // The unpacked file takes the name of the link.
+    QTest::newRow("unpacked file's name is a link") << "r.pdf" << "../outside/victim.txt" << QStringList{"r.pdf.cpr"}
+                                                    << QStringList{"r.pdf"} << "r.pdf" << QByteArray("unpacked")
+                                                    << true;
+    QTest::newRow("folder link to an outside folder") << "sub" << "../outside/dir" << QStringList{"sub", "f.txt"}
+                                                      << QStringList{"f.txt", "sub/"} << "f.txt"
+                                                      << QByteArray("served") << false;
+    QTest::newRow("folder link on the way down") << "sub/deeper" << "../../outside/dir" << QStringList{"sub"}
+                                                 << QStringList{"sub/", "sub/a.txt", "sub/deeper/"} << "sub/a.txt"
+                                                 << QByteArray("served a") << false;
+}
+
+void TestCopyFtpToLocal::linksInLocalFolder()
+{
+    // The job writes nothing outside its local folder: a link that stands at
+    // a file's name is replaced, a folder that is a link is not entered.
+    QFETCH(QString, link);
+    QFETCH(QString, linkTarget);
+    QFETCH(QStringList, wanted);
+    QFETCH(QStringList, tree);
+    QFETCH(QString, fetched);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, complete);
+
+    Sandbox box;
+    const QString outside = box.dir.filePath("outside");
+    QVERIFY(QDir().mkpath(outside + "/dir"));
+    QVERIFY(writeFile(outside + "/victim.txt", "victim"));
+    const QStringList outsideBefore = treeOf(outside);
+    QDir().mkpath(box.remote("sub/deeper/more"));
+    QVERIFY(writeFile(box.remote("sub/deeper/more/c.txt"), "served c"));
+    QVERIFY(writeFile(box.remote("f.txt"), "served"));
+    QVERIFY(writeFile(box.remote("sub/a.txt"), "served a"));
+    QVERIFY(writeFile(box.remote("sub/deeper/b.txt"), "served b"));
+    QVERIFY(writeFile(box.remote("r.pdf.cpr"), compressedFile("unpacked")));
+    QDir().mkpath(QFileInfo(box.localFile(link)).path());
+    QVERIFY(QFile::link(linkTarget, box.localFile(link)));
+    auto server = startServer(box.root);
+    QVERIFY(server);
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", wanted, box.local, &log, &totalBar, nullptr,
+                                   nullptr, nullptr, nullptr);
+    job->forceOverwriteAll();
+    job->decompress = true;
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    QCOMPARE(treeOf(outside), outsideBefore);
+    QCOMPARE(readFile(outside + "/victim.txt"), QByteArray("victim"));
+    QCOMPARE(treeOf(box.local), tree);
+    QCOMPARE(readFile(box.localFile(fetched)), content);
+    // A file's link is gone, a folder's stays.
+    QCOMPARE(QFileInfo(box.localFile(link)).isSymLink(), !complete);
+    QCOMPARE(logLines(log).last(), server->host() + (complete ? completeLine : incompleteLine));
+}
+
+void TestCopyFtpToLocal::emptyLocalFolderIsRefused()
+{
+    // An empty local folder name would mean the root folder.
+    Sandbox box;
+    const QString name = QStringLiteral("download-job-with-an-empty-local-folder");
+    QVERIFY(!QFileInfo::exists("/" + name));
+    QVERIFY(writeFile(box.remote(name + ".txt"), "served"));
+    QDir().mkpath(box.remote(name));
+    QVERIFY(writeFile(box.remote(name + "/f.txt"), "served"));
+    auto server = startServer(box.root);
+    QVERIFY(server);
+    const QStringList here = treeOf(QDir::currentPath());
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {name + ".txt", name}, QString(), &log,
+                                   &totalBar, nullptr, nullptr, nullptr, nullptr);
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    const bool inRoot = QFileInfo::exists("/" + name + ".txt") || QFileInfo::exists("/" + name);
+    QFile::remove("/" + name + ".txt");
+    QDir("/" + name).removeRecursively();
+    QVERIFY(!inRoot);
+    QCOMPARE(treeOf(QDir::currentPath()), here);
+    QCOMPARE(recorder.events, (QStringList{"finished", "ready 0"}));
+    QCOMPARE(logLines(log).last(), server->host() + incompleteLine);
 }
 
 QTEST_MAIN(TestCopyFtpToLocal)

@@ -8,6 +8,7 @@
 #include "peakmemory.h"
 #include "progressscale.h"
 #include "testfiles.h"
+#include "wholefile.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -81,6 +82,8 @@ private slots:
     void unpackHoldsMemoryFlat();
     void lastModified_data();
     void lastModified();
+    void wholeFileReplacesLink_data();
+    void wholeFileReplacesLink();
 };
 
 void TestUnits::lineEnds_data()
@@ -193,6 +196,8 @@ void TestUnits::unpack_data()
     QTest::newRow("bad block stays as it arrived") << "bad.cpr" << badBlock << "bad.cpr" << badBlock << true;
     QTest::newRow("header without block") << "head.cpr" << packed.left(22) << "head.cpr" << packed.left(22)
                                           << true;
+    QTest::newRow("stored length without stream") << "bare.cpr" << packed.left(26) << "bare.cpr"
+                                                  << packed.left(26) << true;
     // The data unpack to 1,200 bytes.
     QTest::newRow("stored length one more") << "more.cpr" << withStoredLength(packed, 1201) << "more.cpr"
                                             << withStoredLength(packed, 1201) << true;
@@ -275,6 +280,50 @@ void TestUnits::lastModified()
     QCOMPARE(info.lastModified(), QDateTime(remote.date(), QTime(remote.time().hour(), remote.time().minute(),
                                                                  remote.time().second())));
     QCOMPARE(info.lastRead(), accessedBefore);
+}
+
+void TestUnits::wholeFileReplacesLink_data()
+{
+    QTest::addColumn<QString>("linkTarget");
+    QTest::addColumn<bool>("commit");
+    QTest::newRow("link to a file outside") << "../outside/victim.txt" << true;
+    QTest::newRow("dangling link") << "../outside/none.txt" << true;
+    QTest::newRow("link to a folder outside") << "../outside" << true;
+    QTest::newRow("written, then cancelled: the link stays") << "../outside/victim.txt" << false;
+}
+
+void TestUnits::wholeFileReplacesLink()
+{
+    // A plain QSaveFile would write beside the link's target and replace it.
+    QFETCH(QString, linkTarget);
+    QFETCH(bool, commit);
+    QTemporaryDir dir;
+    const QString outside = dir.filePath("outside");
+    const QString local = dir.filePath("local");
+    QVERIFY(QDir().mkpath(outside) && QDir().mkpath(local));
+    QVERIFY(writeFile(outside + "/victim.txt", "victim"));
+    QVERIFY(QFile::link(linkTarget, local + "/f.txt"));
+
+    WholeFile file(local + "/f.txt");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.fileName(), local + "/f.txt");
+    QCOMPARE(file.write("new"), qint64(3));
+    if (commit) {
+        QVERIFY(commitWhole(file));
+    } else {
+        file.cancelWriting();
+        QVERIFY(!commitWhole(file));
+    }
+
+    QCOMPARE(treeOf(outside), QStringList{"victim.txt"});
+    QCOMPARE(readFile(outside + "/victim.txt"), QByteArray("victim"));
+    QCOMPARE(treeOf(local), QStringList{"f.txt"});
+    const QFileInfo target(local + "/f.txt");
+    QCOMPARE(target.isSymLink(), !commit);
+    if (commit)
+        QCOMPARE(readFile(target.filePath()), QByteArray("new"));
+    else
+        QCOMPARE(target.symLinkTarget(), QFileInfo(local + '/' + linkTarget).absoluteFilePath());
 }
 
 QTEST_GUILESS_MAIN(TestUnits)
