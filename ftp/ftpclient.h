@@ -40,8 +40,10 @@ public:
     int close();
     void abort();
 
-    // A running command that receives neither a reply line nor data for ms
+    // A running command that receives neither data nor a new reply for ms
     // milliseconds fails, and the connection is closed; 0 means no limit.
+    // Further lines of one reply and a repeated preliminary reply are no
+    // progress: a whole reply must come within the limit.
     void setIdleTimeout(int ms);
     int idleTimeout() const;
 

@@ -421,6 +421,7 @@ bool CopyFtpToLocal::makeNextFile()
     }
     bytesReceived = 0;
     convertedReturns = 0;
+    portionEndedInCr = false;
     const int id = connection->get(remoteDir + path);
     fileById.insert(id, file);
     sizeById.insert(id, size);
@@ -465,7 +466,8 @@ void CopyFtpToLocal::getData()
     // rest is not stored.
     if (bytesReceived <= size) {
         if (transferMode == QLatin1String("ASCII")) {
-            const ConvertedPortion converted = convertLineEnds(portion);
+            const ConvertedPortion converted = convertLineEnds(portion, portionEndedInCr);
+            portionEndedInCr = portion.endsWith('\r');
             convertedReturns += converted.insertedReturns;
             file->write(converted.data);
         } else {

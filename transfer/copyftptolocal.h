@@ -124,6 +124,7 @@ private:
     QMap<QString, QDateTime> dateByPath;
     QSaveFile *currentFile = nullptr;
     qint64 convertedReturns = 0;
+    bool portionEndedInCr = false; // a CR LF may be cut between two portions
     qint64 bytesReceived = 0;
     qint64 totalBytes = 0;
     qint64 totalReceived = 0;

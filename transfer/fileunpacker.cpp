@@ -19,9 +19,6 @@ const QByteArray &compressedMarker()
 
 const QLatin1String compressedSuffix(".cpr");
 
-// Memory stays at two blocks of this size, whatever the file expands to.
-const int blockSize = 1 << 20;
-
 // Inflates the zlib stream that makes up the rest of packed into target, block
 // by block. True when the stream is whole and gives exactly expected bytes,
 // all written. qCompress writes empty data as the bare length 0, without a
@@ -31,8 +28,8 @@ bool inflateInto(QFile &packed, QSaveFile &target, quint64 expected)
     z_stream stream = {};
     if (inflateInit(&stream) != Z_OK)
         return false;
-    QByteArray in(blockSize, Qt::Uninitialized);
-    QByteArray out(blockSize, Qt::Uninitialized);
+    QByteArray in(unpackBlockSize, Qt::Uninitialized);
+    QByteArray out(unpackBlockSize, Qt::Uninitialized);
     quint64 produced = 0;
     bool sawInput = false;
     bool atEnd = false;
@@ -40,7 +37,7 @@ bool inflateInto(QFile &packed, QSaveFile &target, quint64 expected)
     int result = Z_OK;
     while (result != Z_STREAM_END) {
         if (stream.avail_in == 0 && !atEnd) {
-            const qint64 read = packed.read(in.data(), blockSize);
+            const qint64 read = packed.read(in.data(), unpackBlockSize);
             if (read < 0) {
                 ok = false;
                 break;
@@ -55,9 +52,9 @@ bool inflateInto(QFile &packed, QSaveFile &target, quint64 expected)
         // At the end of the file inflate still gives what it holds, and
         // reports a stream cut short as no progress (Z_BUF_ERROR).
         stream.next_out = reinterpret_cast<Bytef *>(out.data());
-        stream.avail_out = uInt(blockSize);
+        stream.avail_out = uInt(unpackBlockSize);
         result = inflate(&stream, Z_NO_FLUSH);
-        const qint64 count = blockSize - qint64(stream.avail_out);
+        const qint64 count = unpackBlockSize - qint64(stream.avail_out);
         produced += quint64(count);
         // Past the stored length it can only fail: stop before writing more.
         if ((result != Z_OK && result != Z_STREAM_END) || produced > expected

@@ -9,3 +9,6 @@
 // that holds the data afterwards: the unpacked file, or the unchanged path
 // when the file is plain or does not unpack.
 QString unpackCompressedFile(const QString &path);
+
+// Memory stays at two blocks of this size, whatever the file expands to.
+constexpr int unpackBlockSize = 1 << 20;

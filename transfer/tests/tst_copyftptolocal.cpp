@@ -366,23 +366,30 @@ void TestCopyFtpToLocal::overwriteQuestion()
 void TestCopyFtpToLocal::asciiMode_data()
 {
     QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("split");
     QTest::addColumn<QByteArray>("written");
     QTest::addColumn<int>("converted");
-    QTest::newRow("ASCII converts") << "ASCII" << QByteArray("a\r\nb\r\nc\r\n") << 2;
-    QTest::newRow("ascii in lower case does not") << "ascii" << QByteArray("a\nb\r\nc\n") << 0;
-    QTest::newRow("BINARY does not") << "BINARY" << QByteArray("a\nb\r\nc\n") << 0;
+    QTest::newRow("ASCII converts") << "ASCII" << 0 << QByteArray("a\r\nb\r\nc\r\n") << 2;
+    // "a\nb\r" and "\nc\n" come in two portions.
+    QTest::newRow("ASCII, CR LF cut between portions") << "ASCII" << 4 << QByteArray("a\r\nb\r\nc\r\n") << 2;
+    QTest::newRow("ascii in lower case does not") << "ascii" << 0 << QByteArray("a\nb\r\nc\n") << 0;
+    QTest::newRow("BINARY does not") << "BINARY" << 0 << QByteArray("a\nb\r\nc\n") << 0;
 }
 
 void TestCopyFtpToLocal::asciiMode()
 {
     QFETCH(QString, mode);
+    QFETCH(int, split);
     QFETCH(QByteArray, written);
     QFETCH(int, converted);
 
     Sandbox box;
     const QByteArray sent("a\nb\r\nc\n");
     QVERIFY(writeFile(box.remote("t.txt"), sent));
-    auto server = startServer(box.root);
+    QStringList modes;
+    if (split > 0)
+        modes << QStringLiteral("split-retr:/pub/t.txt=%1").arg(split);
+    auto server = startServer(box.root, modes);
     QVERIFY(server);
 
     CopyFtpToLocal::transferMode = mode;

@@ -89,34 +89,37 @@ private slots:
 void TestUnits::lineEnds_data()
 {
     QTest::addColumn<QByteArray>("portion");
+    QTest::addColumn<bool>("afterCr");
     QTest::addColumn<QByteArray>("written");
     QTest::addColumn<int>("inserted");
-    QTest::newRow("bare LF gets CR") << QByteArray("a\nb") << QByteArray("a\r\nb") << 1;
-    QTest::newRow("CR LF unchanged") << QByteArray("a\r\nb") << QByteArray("a\r\nb") << 0;
-    QTest::newRow("LF opening a portion") << QByteArray("\nb") << QByteArray("\r\nb") << 1;
-    QTest::newRow("LF after LF") << QByteArray("\n\n") << QByteArray("\r\n\r\n") << 2;
-    QTest::newRow("CR alone unchanged") << QByteArray("a\rb") << QByteArray("a\rb") << 0;
-    QTest::newRow("empty") << QByteArray() << QByteArray() << 0;
-    QTest::newRow("NUL bytes kept") << QByteArray("\0\n", 2) << QByteArray("\0\r\n", 3) << 1;
+    QTest::newRow("bare LF gets CR") << QByteArray("a\nb") << false << QByteArray("a\r\nb") << 1;
+    QTest::newRow("CR LF unchanged") << QByteArray("a\r\nb") << false << QByteArray("a\r\nb") << 0;
+    QTest::newRow("LF opening a portion") << QByteArray("\nb") << false << QByteArray("\r\nb") << 1;
+    QTest::newRow("LF opening a portion after a CR") << QByteArray("\nb") << true << QByteArray("\nb") << 0;
+    QTest::newRow("LF after LF") << QByteArray("\n\n") << false << QByteArray("\r\n\r\n") << 2;
+    QTest::newRow("CR alone unchanged") << QByteArray("a\rb") << false << QByteArray("a\rb") << 0;
+    QTest::newRow("empty") << QByteArray() << false << QByteArray() << 0;
+    QTest::newRow("NUL bytes kept") << QByteArray("\0\n", 2) << false << QByteArray("\0\r\n", 3) << 1;
 }
 
 void TestUnits::lineEnds()
 {
     QFETCH(QByteArray, portion);
+    QFETCH(bool, afterCr);
     QFETCH(QByteArray, written);
     QFETCH(int, inserted);
-    const ConvertedPortion converted = convertLineEnds(portion);
+    const ConvertedPortion converted = convertLineEnds(portion, afterCr);
     QCOMPARE(converted.data, written);
     QCOMPARE(converted.insertedReturns, inserted);
 }
 
 void TestUnits::lineEndsAcrossPortions()
 {
-    // Each portion looks back only within itself: CR | LF becomes CR CR LF.
-    const ConvertedPortion first = convertLineEnds(QByteArray("a\r"));
-    const ConvertedPortion second = convertLineEnds(QByteArray("\nb"));
-    QCOMPARE(first.data + second.data, QByteArray("a\r\r\nb"));
-    QCOMPARE(first.insertedReturns + second.insertedReturns, 1);
+    // A CR LF cut between two portions stays CR LF.
+    const ConvertedPortion first = convertLineEnds(QByteArray("a\r"), false);
+    const ConvertedPortion second = convertLineEnds(QByteArray("\nb"), true);
+    QCOMPARE(first.data + second.data, QByteArray("a\r\nb"));
+    QCOMPARE(first.insertedReturns + second.insertedReturns, 0);
 }
 
 void TestUnits::progressScale_data()
