@@ -429,8 +429,6 @@ void FtpSession::controlClosed(QAbstractSocket::SocketError error, const QString
         return;
     } else if (step == Step::Quit) {
         finish();
-    } else if (step == Step::Aborting) {
-        finish(m_stopError, m_stopReason);
     } else if (step == Step::Greeting && error == QAbstractSocket::HostNotFoundError) {
         finish(FtpClient::HostNotFound, reason);
     } else if (step == Step::Greeting && error == QAbstractSocket::ConnectionRefusedError) {

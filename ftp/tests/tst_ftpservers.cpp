@@ -214,6 +214,8 @@ void TestFtpServers::misbehavingServerFailsCommand_data()
     QTest::newRow("150 and then no data") << "answer:RETR=150" << "get" << "Timed out";
     QTest::newRow("over-long reply line") << "answer:USER=long" << "login" << "Reply line from the server too long";
     QTest::newRow("endless multi-line reply") << "answer:LIST=endless" << "list" << "Unreadable reply";
+    // 221 answers QUIT only: it logs nobody in.
+    QTest::newRow("221 to USER") << "answer:USER=221" << "login" << "Timed out";
 }
 
 void TestFtpServers::misbehavingServerFailsCommand()
