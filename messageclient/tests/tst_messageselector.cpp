@@ -7,6 +7,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 
 // Show counters are given and compared as "name=content", sorted by name.
 using Counters = QStringList;
@@ -51,6 +54,8 @@ private slots:
     void showLimitOverRuns();
     void cleanUpTakesOnlyCounters();
     void failedCounterWriteKeepsOldCount();
+    void counterReadAsWhatItIs_data();
+    void counterReadAsWhatItIs();
     void counterNamesStayInFolder_data();
     void counterNamesStayInFolder();
     void blocks_data();
@@ -359,6 +364,41 @@ void TestMessageSelector::failedCounterWriteKeepsOldCount()
     }
     QCOMPARE(selected.text, QStringLiteral("text")); // shown all the same
     QCOMPARE(readCounters(messagesDir), Counters{"temp[info][20080101]=2"});
+}
+
+void TestMessageSelector::counterReadAsWhatItIs_data()
+{
+    QTest::addColumn<QString>("entry"); // what lies at the counter's name
+    QTest::addColumn<Counters>("countersAfter");
+
+    // Anything but a small regular file counts 0: it is never waited on,
+    // nor read without end.
+    QTest::newRow("FIFO") << "fifo" << Counters{"temp[info][20080101]=1"};
+    QTest::newRow("device node") << "device" << Counters{"temp[info][20080101]=1"};
+    QTest::newRow("count after 1 KiB of blanks") << "long" << Counters{"temp[info][20080101]=1"};
+}
+
+void TestMessageSelector::counterReadAsWhatItIs()
+{
+    QFETCH(QString, entry);
+    QFETCH(Counters, countersAfter);
+
+    QTemporaryDir root;
+    const QString messagesDir = root.path() + QStringLiteral("/messages/");
+    QVERIFY(QDir().mkpath(messagesDir));
+    const QByteArray counter = QFile::encodeName(messagesDir + QStringLiteral("temp[info][20080101]"));
+    if (entry == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(counter.constData(), 0600), 0);
+    if (entry == QLatin1String("device") && ::mknod(counter.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+        QSKIP("making a device node needs root");
+    if (entry == QLatin1String("long"))
+        QVERIFY(writeFile(QFile::decodeName(counter), QByteArray(1024, ' ') + "2"));
+
+    const MessageSelector selector(messagesDir, newYear);
+    const SelectedMessage selected = selector.select(QStringLiteral("[INFO][20080101][2]text[END]"),
+                                                     {"info", "", "", "", "", {}});
+    QCOMPARE(selected.text, QStringLiteral("text"));
+    QCOMPARE(readCounters(messagesDir), countersAfter);
 }
 
 void TestMessageSelector::counterNamesStayInFolder_data()
