@@ -432,8 +432,9 @@ void TestBulletinE2e::runsTakeTurns()
                           {types[i], QStringLiteral("127.0.0.1"), m_install, QStringLiteral("2.04"), QString(),
                            QString(), QString()});
         }
-        for (QProcess &run : runs) {
+        for (QProcess &run : runs)
             QVERIFY(run.waitForStarted());
+        for (QProcess &run : runs) {
             // A shown message keeps its run going; one with nothing to show ends it.
             QByteArray log;
             QTRY_VERIFY_WITH_TIMEOUT((log += run.readAllStandardError()).contains("message window shown")
