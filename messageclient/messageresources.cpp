@@ -50,12 +50,14 @@ void MessageResources::takeOver(QLabel *label)
     // parses every later one into it. A break loads nothing, so the document
     // is there before the message's markup reaches it.
     label->setText(QStringLiteral("<br>"));
-    QTextDocument *document = label->findChild<QTextDocument *>();
-    if (!document)
-        return; // taken over before: it is ours already
-    // A document the label replaced is no longer shown.
-    qDeleteAll(findChildren<QTextDocument *>(QString(), Qt::FindDirectChildrenOnly));
-    document->setParent(this);
+    for (QTextDocument *document : label->findChildren<QTextDocument *>()) {
+        if (document->parent() == this)
+            continue;
+        // The label made a new one: the one taken over before is no longer shown.
+        qDeleteAll(findChildren<QTextDocument *>(QString(), Qt::FindDirectChildrenOnly));
+        document->setParent(this);
+        return;
+    }
 }
 
 QVariant MessageResources::loadResource(int type, const QUrl &name)

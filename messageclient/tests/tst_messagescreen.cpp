@@ -299,22 +299,29 @@ void TestMessageScreen::imagesStayBounded()
     }
     MessageScreen screen(testSettings);
     screen.setPath(m_path);
-    QVERIFY(resetPeakMemory());
-    const qint64 before = peakMemory();
-    screen.setText(message + QStringLiteral("[END]"));
-    screen.show();
-    const QImage shown = screen.grab().toImage(); // lays the message out and draws it
-    if (peakMemoryTellsProgramSize)
-        QVERIFY2(peakMemory() - before < 64 * 1024 * 1024, "the images took more memory than they hold");
-    QVERIFY(!shown.isNull());
+    // A second message in the same window, after one without markup, gets
+    // its own 8 MiB.
+    for (const QString &first : {QString(), QStringLiteral("[mac][9]schlicht[END]")}) {
+        if (!first.isEmpty())
+            screen.setText(first);
+        QVERIFY(resetPeakMemory());
+        const qint64 before = peakMemory();
+        screen.setText(message + QStringLiteral("[END]"));
+        screen.show();
+        const QImage shown = screen.grab().toImage(); // lays the message out and draws it
+        if (peakMemoryTellsProgramSize)
+            QVERIFY2(peakMemory() - before < 64 * 1024 * 1024, "the images took more memory than they hold");
+        QVERIFY(!shown.isNull());
 
-    // The document caches what it showed for each name.
-    const QTextDocument *document = screen.findChild<QTextDocument *>();
-    QVERIFY(document);
-    for (int i = 0; i < sources.size(); ++i) {
-        const QPixmap pixmap = document->resource(QTextDocument::ImageResource, QUrl(sources.at(i))).value<QPixmap>();
-        const QSize expected = loaded.at(i) == QLatin1Char('1') ? QSize(20, 10) : QSize(16, 16);
-        QVERIFY2(pixmap.size() == expected, qPrintable(sources.at(i)));
+        // The document caches what it showed for each name.
+        const QList<QTextDocument *> documents = screen.findChildren<QTextDocument *>();
+        QCOMPARE(documents.size(), 1);
+        for (int i = 0; i < sources.size(); ++i) {
+            const QPixmap pixmap =
+                documents.first()->resource(QTextDocument::ImageResource, QUrl(sources.at(i))).value<QPixmap>();
+            const QSize expected = loaded.at(i) == QLatin1Char('1') ? QSize(20, 10) : QSize(16, 16);
+            QVERIFY2(pixmap.size() == expected, qPrintable(sources.at(i)));
+        }
     }
 }
 
