@@ -1,5 +1,6 @@
 #include "messagescreen.h"
 #include "peakmemory.h"
+#include "runturn.h"
 #include "testfiles.h"
 
 #include <QAbstractEventDispatcher>
@@ -82,6 +83,8 @@ private slots:
     void showMessage();
     void imagesStayBounded_data();
     void imagesStayBounded();
+    void turnTakenAtOnce_data();
+    void turnTakenAtOnce();
     void pathIsPlainPrefix();
     void clicksEndTheProgramSooner();
     void clickTimerEndsThroughFinish();
@@ -323,6 +326,47 @@ void TestMessageScreen::imagesStayBounded()
             QVERIFY2(pixmap.size() == expected, qPrintable(sources.at(i)));
         }
     }
+}
+
+void TestMessageScreen::turnTakenAtOnce_data()
+{
+    QTest::addColumn<QString>("entry"); // what lies at the lock file's name
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("nothing") << "none" << true;
+    QTest::newRow("no messages folder: no turn to take") << "no folder" << false;
+    // Nothing in the lock's place blocks the wait or leads it elsewhere.
+    QTest::newRow("FIFO") << "fifo" << true;
+    QTest::newRow("folder") << "folder" << true;
+    QTest::newRow("link to a file elsewhere") << "link" << true;
+}
+
+void TestMessageScreen::turnTakenAtOnce()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, taken);
+
+    const QString messagesDir = m_path + QStringLiteral("messages/");
+    const QString lock = messagesDir + QStringLiteral("mirn_messages.lock");
+    const QString elsewhere = m_path + QStringLiteral("elsewhere.txt");
+    if (entry == QLatin1String("no folder"))
+        QVERIFY(QDir(messagesDir).removeRecursively());
+    if (entry == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+    if (entry == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(lock) && writeFile(lock + QStringLiteral("/inside"), "x"));
+    if (entry == QLatin1String("link")) {
+        QVERIFY(writeFile(elsewhere, "bleibt"));
+        QVERIFY(QFile::link(elsewhere, lock));
+    }
+
+    RunTurn turn(messagesDir, std::chrono::milliseconds(0));
+    QCOMPARE(turn.take(), taken);
+    QCOMPARE(QFileInfo(lock).isFile() && !QFileInfo(lock).isSymLink(), taken);
+    turn.release();
+    QVERIFY(!QFileInfo(lock).exists() && !QFileInfo(lock).isSymLink());
+    if (entry == QLatin1String("link"))
+        QCOMPARE(readFile(elsewhere), QByteArray("bleibt"));
 }
 
 void TestMessageScreen::pathIsPlainPrefix()
