@@ -128,7 +128,7 @@ private:
     int m_pos = 0;
 };
 
-// The elements open at a point, innermost last. Never more than one past
+// The elements open at a point, innermost last. Never more than a few past
 // the bound: the pass stops there.
 class OpenElements
 {
