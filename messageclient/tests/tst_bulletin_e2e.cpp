@@ -1,5 +1,5 @@
 // bulletin_e2e against a real FTP server on port 2121, with real windows on a
-// private X server.
+// private X server (runs that take turns use the offscreen platform).
 
 #include "closedport.h"
 #include "ftptestserver.h"
@@ -11,17 +11,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRect>
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
