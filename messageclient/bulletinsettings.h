@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <chrono>
+
 // Built-in values of a bulletin build (the configured or the test values).
 struct BulletinSettings
 {
@@ -9,4 +11,6 @@ struct BulletinSettings
     quint16 ftpPort = 21;
     QString ftpUser;
     QString ftpPassword;
+    // The watchdog's time: no run lives longer (0: not known).
+    std::chrono::milliseconds runLimit{0};
 };

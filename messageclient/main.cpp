@@ -11,11 +11,18 @@
 
 int main(int argc, char *argv[])
 {
+    // First of all: making the application object connects to the display,
+    // and one that never answers would hold the run there.
+    const std::chrono::milliseconds runLimit(BULLETIN_WATCHDOG_MS);
+    Watchdog watchdog(runLimit);
+
     QApplication app(argc, argv); // takes the toolkit's own options out of argv
     const BulletinSettings settings{QStringLiteral(BULLETIN_WEB_HOST), BULLETIN_FTP_PORT,
-                                    QStringLiteral(BULLETIN_FTP_USER), QStringLiteral(BULLETIN_FTP_PASSWORD)};
+                                    QStringLiteral(BULLETIN_FTP_USER), QStringLiteral(BULLETIN_FTP_PASSWORD),
+                                    runLimit};
 
     MessageScreen screen(settings);
+    screen.watchdog = &watchdog;
     const QString server = CommandLine::apply(screen, argc, argv);
 
     OFtp ftp;
@@ -29,6 +36,5 @@ int main(int argc, char *argv[])
     QObject::connect(&ftp, SIGNAL(errorOccured()), &screen, SLOT(finish()));
 
     screen.hide();
-    const Watchdog watchdog(std::chrono::milliseconds(BULLETIN_WATCHDOG_MS), screen.messageFile());
     return app.exec();
 }

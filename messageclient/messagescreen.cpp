@@ -1,7 +1,10 @@
 #include "messagescreen.h"
 
 #include "messageplacement.h"
-#include "messageselector.h"
+#include "messageresources.h"
+#include "messagesfolder.h"
+#include "regularfile.h"
+#include "watchdog.h"
 
 #include <copyftptolocal.h>
 #include <oftp.h>
@@ -36,6 +39,7 @@ MessageScreen::MessageScreen(const BulletinSettings &configured)
                           | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint)
     , settings(configured)
     , server(configured.webHost)
+    , resources(new MessageResources(this))
 {
     setWindowTitle(QStringLiteral(" MIRN Nachrichten"));
     setFrameStyle(QFrame::Box | QFrame::Raised);
@@ -55,6 +59,7 @@ void MessageScreen::setUploadData(QStringList fields) { uploadData = std::move(f
 
 void MessageScreen::finish()
 {
+    endTurn();
     if (ftp)
         ftp->close();
     QCoreApplication::quit();
@@ -63,37 +68,36 @@ void MessageScreen::finish()
 
 void MessageScreen::setText(const QString &messageFile)
 {
-    MessageSelector(messagesDir(), QDate::currentDate()).removeStaleCounters(messageFile);
-    present(messageFile);
+    present(pick(messageFile, true));
 }
 
 void MessageScreen::showMessage()
 {
-    QFile file(messageFile());
+    // Read as what it is: a link, a FIFO or a device in its place, or a file
+    // over the limit, counts as unreadable and is deleted all the same.
+    const std::optional<QByteArray> received =
+        readRegularFile(messageFile(), maxMessageFileSize, FollowLinks::No);
     QString text;
-    // An oversized file counts as unreadable; it is deleted all the same.
-    const bool received = file.size() <= maxMessageFileSize && file.open(QIODevice::ReadOnly);
-    if (received) {
-        text = QTextStream(&file).readAll();
-        file.close();
-    }
+    if (received)
+        text = QTextStream(*received).readAll();
     if (!received || text.trimmed().isEmpty())
         QCoreApplication::quit();
 
-    // Without a message file the show counters stay: they are only cleaned
-    // up against a file that actually arrived.
-    if (received)
-        setText(text);
-    else
-        present(text);
-
-    file.remove();
+    const SelectedMessage selected = pick(text, received.has_value());
+    QFile::remove(messageFile()); // a link goes as the link
+    endTurn();
+    // Laid out and shown after the turn: another run waits only for the
+    // download, the reading and the counting.
+    present(selected);
     show();
-    qCDebug(lcMessageWindow) << "message window shown at" << geometry();
+    qCDebug(lcMessageWindow) << "message window shown at" << geometry()
+                             << (selected.nothingToShow ? "with nothing to show" : "");
 }
 
 void MessageScreen::connectedToServer()
 {
+    takeTurn();
+    MessagesFolder::removeStaleEntries(messagesDir(), messageFileName);
     const QStringList connectionData{server, QString::number(settings.ftpPort), settings.ftpUser,
                                      settings.ftpPassword};
     // The job deletes itself once it has reported the end of the download.
@@ -134,20 +138,44 @@ void MessageScreen::closeEvent(QCloseEvent *event)
     QCoreApplication::quit();
 }
 
-void MessageScreen::present(const QString &messageFile)
+SelectedMessage MessageScreen::pick(const QString &messageFile, bool received)
 {
+    const MessageSelector selector(messagesDir(), QDate::currentDate());
+    // Without a message file the show counters stay: they are only cleaned
+    // up against a file that actually arrived.
+    if (received)
+        selector.removeStaleCounters(messageFile);
     const MessageSettings current{type, server, path, version, noUpdateMessage, userData};
-    const SelectedMessage selected = MessageSelector(messagesDir(), QDate::currentDate()).select(messageFile, current);
+    const SelectedMessage selected = selector.select(messageFile, current);
     type = selected.type;
     if (selected.nothingToShow)
         QCoreApplication::quit();
+    return selected;
+}
 
+void MessageScreen::present(const SelectedMessage &selected)
+{
     const QFontMetrics metrics(font());
+    resources->takeOver(this);
     QLabel::setText(selected.text);
     hide();
     setGeometry(x(), y(), MessagePlacement::windowWidth, MessagePlacement::windowHeight(metrics, selected.text));
     const QSize screen = QGuiApplication::primaryScreen()->geometry().size();
     move(MessagePlacement::position(type, screen, size()));
+}
+
+void MessageScreen::takeTurn()
+{
+    turn = std::make_unique<RunTurn>(messagesDir(), settings.runLimit);
+    if (turn->take() && watchdog)
+        watchdog->removeOnExpiry(messageFile());
+}
+
+void MessageScreen::endTurn()
+{
+    if (watchdog)
+        watchdog->removeOnExpiry(QString());
+    turn.reset();
 }
 
 QString MessageScreen::messageFile() const

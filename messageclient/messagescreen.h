@@ -1,11 +1,17 @@
 #pragma once
 
 #include "bulletinsettings.h"
+#include "messageselector.h"
+#include "runturn.h"
 
 #include <QLabel>
 #include <QStringList>
 
+#include <memory>
+
+class MessageResources;
 class OFtp;
+class Watchdog;
 
 // The message window: a small always-on-top tool window that downloads the
 // message file once the FTP connection is logged in, picks the message that
@@ -30,6 +36,8 @@ public:
 
     // The connection main logged in with; not owned.
     OFtp *ftp = nullptr;
+    // Told which file to remove should it end the run; not owned, may be null.
+    Watchdog *watchdog = nullptr;
 
 public slots:
     void finish();
@@ -45,7 +53,10 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
 private:
-    void present(const QString &messageFile);
+    SelectedMessage pick(const QString &messageFile, bool received);
+    void present(const SelectedMessage &selected);
+    void takeTurn();
+    void endTurn();
     QString messagesDir() const;
 
     const BulletinSettings settings;
@@ -57,4 +68,6 @@ private:
     QStringList userData;
     QStringList uploadData;
     int clickCounter = 1; // never reset: each click ends the process sooner
+    std::unique_ptr<RunTurn> turn; // held from the download to the message file's removal
+    MessageResources *resources;
 };

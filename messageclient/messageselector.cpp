@@ -1,4 +1,6 @@
 #include "messageselector.h"
+#include "messagemarkup.h"
+#include "regularfile.h"
 #include "wholefile.h"
 
 #include <QDir>
@@ -10,6 +12,8 @@
 namespace {
 
 const QString counterPrefix = QStringLiteral("temp");
+// A count is a handful of digits; a larger counter file holds no count.
+constexpr qint64 maxCounterSize = 1024;
 
 // Reads the text between the first "[" and the next "]" and hands back what
 // follows in rest. Without a complete pair the field is empty, which counts
@@ -71,13 +75,42 @@ void MessageSelector::removeStaleCounters(const QString &receivedText) const
     // program writes is a counter.
     const QString counterStart = counterPrefix + QLatin1Char('[');
     const QStringList entries = QDir(m_messagesDir).entryList();
+    QStringList simplifiedBlocks;
     for (const QString &entry : entries) {
         if (!entry.startsWith(counterStart))
             continue;
         // temp[info_abc][20080101] stays while the text holds [INFO_ABC][20080101]
-        if (!receivedText.contains(entry.mid(counterPrefix.size()).toUpper()))
+        if (receivedText.contains(entry.mid(counterPrefix.size()).toUpper()))
+            continue;
+        if (simplifiedBlocks.isEmpty()) {
+            for (const QString &block : blocks(receivedText))
+                simplifiedBlocks << block.simplified();
+        }
+        if (!selectionReadsHeader(simplifiedBlocks, entry))
             QFile::remove(m_messagesDir + entry);
     }
+}
+
+bool MessageSelector::selectionReadsHeader(const QStringList &simplifiedBlocks, const QString &counterName)
+{
+    // The type ends at one of the "][" in the name; a type may hold "][" too.
+    const QString separator = QStringLiteral("][");
+    const int typeStart = counterPrefix.size() + 1;
+    for (int end = counterName.indexOf(separator, typeStart); end >= 0;
+         end = counterName.indexOf(separator, end + 1)) {
+        const QString type = counterName.mid(typeStart, end - typeStart);
+        if (!isDatedType(type))
+            continue;
+        const QString typeKey = QLatin1Char('[') + type.toUpper() + QLatin1Char(']');
+        for (const QString &block : simplifiedBlocks) {
+            QString afterKey;
+            QString afterDay;
+            if (findKey(block, typeKey, &afterKey)
+                && MessageSelector::counterName(type, takeField(afterKey, &afterDay)) == counterName)
+                return true;
+        }
+    }
+    return false;
 }
 
 QStringList MessageSelector::blocks(const QString &text)
@@ -91,17 +124,27 @@ SelectedMessage MessageSelector::select(const QString &receivedText, const Messa
 {
     const QStringList messageBlocks = blocks(receivedText);
     const QString type = settings.type.toLower();
+    Notice notice;
+    if (type == QLatin1String("standard"))
+        notice.text = updateNotice(messageBlocks, settings.version);
+    else if (isDatedType(type))
+        notice = datedNotice(messageBlocks, type);
 
     SelectedMessage result;
     result.type = settings.type;
-    if (type == QLatin1String("standard"))
-        result.text = updateNotice(messageBlocks, settings.version);
-    else if (isDatedType(type))
-        result.text = datedNotice(messageBlocks, type);
+    auto fits = [&](const QString &text) {
+        return MessageMarkup::withinBounds(fillPlaceholders(text, result.type, settings));
+    };
+    if (fits(notice.text)) {
+        result.text = notice.text;
+        // A counter that cannot be written keeps the notice showing on every run.
+        if (!notice.counterPath.isEmpty())
+            writeCount(notice.counterPath, notice.count + 1);
+    }
 
     if (result.text.trimmed().isEmpty() && !settings.noUpdateMessage.trimmed().isEmpty()) {
         result.type = QStringLiteral("standard");
-        result.text = settings.noUpdateMessage;
+        result.text = fits(settings.noUpdateMessage) ? settings.noUpdateMessage : QString();
     }
     result.nothingToShow = result.text.trimmed().isEmpty();
     result.text = fillPlaceholders(result.text, result.type, settings);
@@ -124,7 +167,7 @@ QString MessageSelector::updateNotice(const QStringList &blocks, const QString &
     return QString();
 }
 
-QString MessageSelector::datedNotice(const QStringList &blocks, const QString &type) const
+MessageSelector::Notice MessageSelector::datedNotice(const QStringList &blocks, const QString &type) const
 {
     const QString typeKey = QLatin1Char('[') + type.toUpper() + QLatin1Char(']');
     const int today = m_today.toString(QStringLiteral("yyyyMMdd")).toInt();
@@ -136,36 +179,38 @@ QString MessageSelector::datedNotice(const QStringList &blocks, const QString &t
         const QString firstDay = takeField(afterKey, &afterDay);
         if (firstDay.toInt() > today)
             continue;
-        QString message;
-        const int limit = takeField(afterDay, &message).toInt();
-
-        const QString counter = counterPath(type, firstDay);
-        const int count = readCount(counter);
-        if (count >= limit)
+        Notice notice;
+        const int limit = takeField(afterDay, &notice.text).toInt();
+        notice.counterPath = counterPath(type, firstDay);
+        notice.count = readCount(notice.counterPath);
+        if (notice.count >= limit)
             continue;
-        // A counter that cannot be written keeps the notice showing on every run.
-        writeCount(counter, count + 1);
-        return message;
+        return notice;
     }
-    return QString();
+    return Notice();
+}
+
+QString MessageSelector::counterName(const QString &type, const QString &firstDay)
+{
+    return counterPrefix + QLatin1Char('[') + type + QStringLiteral("][") + firstDay + QLatin1Char(']');
 }
 
 QString MessageSelector::counterPath(const QString &type, const QString &firstDay) const
 {
     if (!isSafeNamePart(type) || !isSafeNamePart(firstDay))
         return QString();
-    return m_messagesDir + counterPrefix + QLatin1Char('[') + type + QStringLiteral("][") + firstDay
-        + QLatin1Char(']');
+    return m_messagesDir + counterName(type, firstDay);
 }
 
 int MessageSelector::readCount(const QString &counterPath)
 {
     if (counterPath.isEmpty())
         return 0;
-    QFile file(counterPath);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    // Read as what it is: a link, a FIFO or a device in its place counts 0.
+    const std::optional<QByteArray> content = readRegularFile(counterPath, maxCounterSize, FollowLinks::No);
+    if (!content)
         return 0;
-    return QTextStream(&file).readAll().toInt();
+    return QTextStream(*content).readAll().toInt();
 }
 
 void MessageSelector::writeCount(const QString &counterPath, int count)

@@ -32,9 +32,13 @@ public:
     MessageSelector(const QString &messagesDir, const QDate &today);
 
     // Deletes every show counter whose notice header the received text no
-    // longer holds. Only ever called with a text that actually arrived.
+    // longer holds, either as written or as selection reads it (a header
+    // spread over lines or blanks). Only ever called with a text that
+    // actually arrived.
     void removeStaleCounters(const QString &receivedText) const;
 
+    // A message whose markup is out of bounds (MessageMarkup) counts as if
+    // nothing qualified, and its show counter stays as it was.
     SelectedMessage select(const QString &receivedText, const MessageSettings &settings) const;
 
     // The message file's text split into its blocks, line ends and TABs removed.
@@ -47,8 +51,18 @@ public:
     static QString fillPlaceholders(const QString &message, const QString &type, const MessageSettings &settings);
 
 private:
+    // A message picked from the blocks, with the show counter it raises.
+    struct Notice
+    {
+        QString text;
+        QString counterPath; // empty: nothing is counted
+        int count = 0;
+    };
+
     QString updateNotice(const QStringList &blocks, const QString &installedVersion) const;
-    QString datedNotice(const QStringList &blocks, const QString &type) const;
+    Notice datedNotice(const QStringList &blocks, const QString &type) const;
+    static bool selectionReadsHeader(const QStringList &simplifiedBlocks, const QString &counterName);
+    static QString counterName(const QString &type, const QString &firstDay);
     QString counterPath(const QString &type, const QString &firstDay) const;
     static int readCount(const QString &counterPath);
     static void writeCount(const QString &counterPath, int count);

@@ -1,23 +1,25 @@
 // bulletin_e2e against a real FTP server on port 2121, with real windows on a
-// private X server.
+// private X server (runs that take turns use the offscreen platform).
 
 #include "closedport.h"
 #include "ftptestserver.h"
+#include "peakmemory.h"
 #include "testfiles.h"
 #include "xvfbdisplay.h"
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
 #include <QRect>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -53,6 +55,7 @@ private slots:
     void endsAtOnce();
     void watchdogEndsBlockedRun_data();
     void watchdogEndsBlockedRun();
+    void runsTakeTurns();
 
 private:
     bool startServer(const QByteArray &messageFile, const QStringList &modes = {},
@@ -67,6 +70,7 @@ private:
     QScopedPointer<FtpTestServer> m_server;
     QScopedPointer<QTemporaryDir> m_serverRoot;
     QScopedPointer<QTemporaryDir> m_root; // holds the installation folder "install/"
+    QScopedPointer<QTemporaryDir> m_outside; // files a message names, away from the installation
     QString m_install;
     QProcess m_bulletin;
 };
@@ -82,7 +86,8 @@ void TestBulletinE2e::init()
     m_server.reset(new FtpTestServer);
     m_serverRoot.reset(new QTemporaryDir);
     m_root.reset(new QTemporaryDir);
-    QVERIFY(m_serverRoot->isValid() && m_root->isValid());
+    m_outside.reset(new QTemporaryDir);
+    QVERIFY(m_serverRoot->isValid() && m_root->isValid() && m_outside->isValid());
     m_install = m_root->path() + QStringLiteral("/install/");
     QVERIFY(QDir().mkpath(m_install + QStringLiteral("messages")));
 }
@@ -152,8 +157,9 @@ void TestBulletinE2e::clickTwice(const QPoint &at) const
 void TestBulletinE2e::messageShown_data()
 {
     QTest::addColumn<QString>("type");
-    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("file"); // "OUTSIDE" stands for a folder of files away from install/
     QTest::addColumn<QString>("place");
+    QTest::addColumn<QString>("before"); // what the test lays out in messages/ first
     QTest::addColumn<QStringList>("entries"); // of the folder that holds install/
 
     const QByteArray dated = "[INFO][" + today().toLatin1() + "][3]Info oben rechts<br>zweite Zeile[END]\n"
@@ -164,16 +170,41 @@ void TestBulletinE2e::messageShown_data()
     const QStringList installed{"install/", "install/messages/"};
 
     QTest::newRow("standard: update notice bottom right")
-        << "standard" << update << "bottom right" << installed;
+        << "standard" << update << "bottom right" << "" << installed;
     QTest::newRow("info: top right, counter written")
-        << "info" << dated << "top right" << installed + QStringList{counter.arg("info")};
+        << "info" << dated << "top right" << "" << installed + QStringList{counter.arg("info")};
     QTest::newRow("info_abc: left, centred")
-        << "INFO_ABC" << dated << "left centred" << installed + QStringList{counter.arg("info_abc")};
+        << "INFO_ABC" << dated << "left centred" << "" << installed + QStringList{counter.arg("info_abc")};
     QTest::newRow("quarnelo: right, centred")
-        << "quarnelo" << dated << "right centred" << installed + QStringList{counter.arg("quarnelo")};
+        << "quarnelo" << dated << "right centred" << "" << installed + QStringList{counter.arg("quarnelo")};
     QTest::newRow("hostile first day writes nothing outside messages/")
-        << "info_abc" << QByteArray("[INFO_ABC][../../escape][3]Trotzdem da[END]") << "left centred"
+        << "info_abc" << QByteArray("[INFO_ABC][../../escape][3]Trotzdem da[END]") << "left centred" << ""
         << installed;
+
+    // What a message may pull in: images that are small regular files.
+    QTest::newRow("images: devices, a FIFO and a file over 2 MiB show as missing")
+        << "standard"
+        << QByteArray("[mac][9.99]Bilder <img src=\"/dev/zero\"><img src=\"/dev//zero\"><img src=\"/dev/./zero\">"
+                      "<img src=\"/dev/../dev/zero\"><img src=\"file:///dev/zero\"><img src=\"//dev/zero\">"
+                      "<img src=\"/dev/urandom\"><img src=\"OUTSIDE/fifo\"><img src=\"OUTSIDE/big.png\">[END]")
+        << "bottom right" << "" << installed;
+    // At the bounds: 32 levels deep and 10,000 tags in all.
+    const QByteArray bounds = QByteArray("<div>").repeated(32) + "x" + QByteArray("</div>").repeated(32)
+        + QByteArray("<b>x</b>").repeated(4968);
+    QTest::newRow("markup at exactly 32 levels and 10,000 tags")
+        << "standard" << "[mac][9.99]" + bounds + "[END]" << "bottom right" << "" << installed;
+
+    // Nothing stale in messages/ keeps the download out.
+    QTest::newRow("folder in the message file's place removed, links in it not followed")
+        << "standard" << update << "bottom right" << "folder" << installed + QStringList{"kept.txt"};
+    QTest::newRow("link in the message file's place removed, its target kept")
+        << "standard" << update << "bottom right" << "link" << installed + QStringList{"kept.txt"};
+    QTest::newRow("stale save files removed, other names kept")
+        << "standard" << update << "bottom right" << "save files"
+        << installed + QStringList{"install/messages/mirn_messages.txt.AbCdE1",
+                                   "install/messages/mirn_messages.txt.AbCdEfG", "install/messages/xmirn_messages.txt.AbCdEf"};
+    QTest::newRow("lock of a run that died taken over")
+        << "standard" << update << "bottom right" << "stale lock" << installed;
 }
 
 void TestBulletinE2e::messageShown()
@@ -181,7 +212,41 @@ void TestBulletinE2e::messageShown()
     QFETCH(QString, type);
     QFETCH(QByteArray, file);
     QFETCH(QString, place);
+    QFETCH(QString, before);
     QFETCH(QStringList, entries);
+
+    const QString messages = m_install + QStringLiteral("messages/");
+    const QString kept = m_root->filePath(QStringLiteral("kept.txt"));
+    if (before == QLatin1String("folder")) {
+        QVERIFY(writeFile(kept, "bleibt"));
+        QVERIFY(QDir().mkpath(messages + QStringLiteral("mirn_messages.txt/inner")));
+        QVERIFY(writeFile(messages + QStringLiteral("mirn_messages.txt/inner/a.txt"), "weg"));
+        QVERIFY(QFile::link(kept, messages + QStringLiteral("mirn_messages.txt/inner/link")));
+    } else if (before == QLatin1String("link")) {
+        QVERIFY(writeFile(kept, "bleibt"));
+        QVERIFY(QFile::link(kept, messages + QStringLiteral("mirn_messages.txt")));
+    } else if (before == QLatin1String("save files")) {
+        for (const char *name : {"mirn_messages.txt.AbCdEf", "mirn_messages.txt.zzzzzz", "mirn_messages.txt.AbCdE1",
+                                 "mirn_messages.txt.AbCdEfG", "xmirn_messages.txt.AbCdEf"})
+            QVERIFY(writeFile(messages + QLatin1String(name), "alt"));
+    } else if (before == QLatin1String("stale lock")) {
+        // A run killed while it has its turn leaves its lock behind.
+        FtpTestServer silent;
+        silent.setUser(QStringLiteral("tester"), QStringLiteral("secret"));
+        silent.setPort(BULLETIN_E2E_FTP_PORT);
+        silent.addMode(QStringLiteral("answer:RETR=150"));
+        QVERIFY(writeFile(m_serverRoot->filePath(QStringLiteral("mirn_messages.txt")), file));
+        QVERIFY2(silent.start(m_serverRoot->path()), qPrintable(silent.errorString()));
+        startBulletin(type);
+        QVERIFY(silent.waitForCommand(QStringLiteral("RETR"), finishTimeoutMs));
+        QVERIFY(QFile::exists(messages + QStringLiteral("mirn_messages.lock")));
+        m_bulletin.kill();
+        QVERIFY(m_bulletin.waitForFinished());
+    }
+    const QString fifo = m_outside->filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QVERIFY(writeFile(m_outside->filePath(QStringLiteral("big.png")), QByteArray(2 * 1024 * 1024 + 1, 'x')));
+    file.replace("OUTSIDE", QFile::encodeName(m_outside->path()));
 
     QVERIFY(startServer(file));
     startBulletin(type);
@@ -201,13 +266,16 @@ void TestBulletinE2e::messageShown()
 
     QVERIFY(m_server->commands().contains(QStringLiteral("USER tester")));
     QVERIFY(m_server->commands().contains(QStringLiteral("RETR /mirn_messages.txt")));
-    QCOMPARE(treeOf(m_root->path()), entries); // message file deleted, nothing outside messages/
+    // Message file and lock gone, nothing outside messages/.
+    QCOMPARE(treeOf(m_root->path()), entries);
 
     // The second click ends the program about 0.6 s later.
     clickTwice(g.center());
     QVERIFY(m_bulletin.waitForFinished(finishTimeoutMs));
     QCOMPARE(m_bulletin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_bulletin.exitCode(), 0);
+    if (peakMemoryTellsProgramSize)
+        QVERIFY2(peakMemoryOfChildren() < 256 * 1024 * 1024, "a run took more memory than a message holds");
 }
 
 void TestBulletinE2e::endsAtOnce_data()
@@ -218,16 +286,36 @@ void TestBulletinE2e::endsAtOnce_data()
     QTest::addColumn<bool>("serverRuns");
     QTest::addColumn<bool>("countersKept");
     QTest::addColumn<qint64>("grownTo"); // the served file made sparse to this size; 0: as written
+    // With a fallback text, a message that got through would keep the window
+    // open; markup out of bounds counts as nothing qualified, so the fallback
+    // would show there.
+    QTest::addColumn<QString>("fallback");
 
     const QByteArray notice = "[INFO_ABC][20080101][3]Hallo, dies ist eine lange Nachricht.[END]";
     QTest::newRow("blank message file")
-        << QByteArray(" \r\n\t\n") << QStringList{} << "secret" << true << false << qint64(0);
-    QTest::newRow("refused login") << notice << QStringList{} << "other" << true << true << qint64(0);
-    QTest::newRow("unreachable server") << notice << QStringList{} << "secret" << false << true << qint64(0);
+        << QByteArray(" \r\n\t\n") << QStringList{} << "secret" << true << false << qint64(0) << "Fallback";
+    QTest::newRow("refused login") << notice << QStringList{} << "other" << true << true << qint64(0) << "Fallback";
+    QTest::newRow("unreachable server")
+        << notice << QStringList{} << "secret" << false << true << qint64(0) << "Fallback";
     QTest::newRow("short download shows nothing")
-        << notice << QStringList{"short:/mirn_messages.txt=12"} << "secret" << true << true << qint64(0);
+        << notice << QStringList{"short:/mirn_messages.txt=12"} << "secret" << true << true << qint64(0) << "Fallback";
     QTest::newRow("message file over 8 MiB is not read")
-        << notice << QStringList{} << "secret" << true << true << qint64(8388609);
+        << notice << QStringList{} << "secret" << true << true << qint64(8388609) << "Fallback";
+
+    // Markup that would crash the layout or keep it busy for minutes.
+    const QByteArray header = "[INFO_ABC][20080101][3]";
+    QTest::newRow("6,000 nested tables")
+        << header + QByteArray("<table><tr><td>").repeated(6000) + "[END]" << QStringList{} << "secret" << true
+        << true << qint64(0) << "";
+    QTest::newRow("200,000 nested lists")
+        << header + QByteArray("<ul><li>").repeated(200000) + "[END]" << QStringList{} << "secret" << true << true
+        << qint64(0) << "";
+    QTest::newRow("400,000 bold tags")
+        << header + QByteArray("<b>").repeated(400000) + "[END]" << QStringList{} << "secret" << true << true
+        << qint64(0) << "";
+    QTest::newRow("2,000,000 line breaks")
+        << header + QByteArray("<br>").repeated(2000000) + "[END]" << QStringList{} << "secret" << true << true
+        << qint64(0) << "";
 }
 
 void TestBulletinE2e::endsAtOnce()
@@ -238,6 +326,7 @@ void TestBulletinE2e::endsAtOnce()
     QFETCH(bool, serverRuns);
     QFETCH(bool, countersKept);
     QFETCH(qint64, grownTo);
+    QFETCH(QString, fallback);
 
     const QString counter = QStringLiteral("install/messages/temp[info_abc][20080101]");
     QVERIFY(writeFile(m_root->filePath(counter), "1"));
@@ -252,8 +341,7 @@ void TestBulletinE2e::endsAtOnce()
     if (grownTo > 0)
         QVERIFY(QFile::resize(m_serverRoot->filePath(QStringLiteral("mirn_messages.txt")), grownTo));
 
-    // With a fallback text, a message that got through would keep the window open.
-    startBulletin(QStringLiteral("info_abc"), QStringLiteral("2.04"), QStringLiteral("Fallback"));
+    startBulletin(QStringLiteral("info_abc"), QStringLiteral("2.04"), fallback);
     QVERIFY(m_bulletin.waitForFinished(finishTimeoutMs));
     QCOMPARE(m_bulletin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_bulletin.exitCode(), 0);
@@ -261,48 +349,105 @@ void TestBulletinE2e::endsAtOnce()
     if (countersKept)
         expected << counter;
     QCOMPARE(treeOf(m_root->path()), expected);
+    if (countersKept)
+        QCOMPARE(readFile(m_root->filePath(counter)), QByteArray("1")); // nothing shown, nothing counted
 }
 
 void TestBulletinE2e::watchdogEndsBlockedRun_data()
 {
-    QTest::addColumn<QString>("type");
-    QTest::addColumn<QString>("fifo"); // below the folder that holds install/
-    QTest::addColumn<QByteArray>("file"); // "FIFO" stands for the FIFO's full path
+    QTest::addColumn<QString>("blockedBy");
+    QTest::addColumn<QStringList>("entries"); // of the folder that holds install/ when the watchdog has fired
 
-    QTest::newRow("image read while the message is laid out")
-        << "standard" << "image" << QByteArray("[mac][9.99]<img src=\"FIFO\">[END]");
-    QTest::newRow("show counter read while the message is picked, message file still there")
-        << "info_abc" << "install/messages/temp[info_abc][20080101]"
-        << QByteArray("[INFO_ABC][20080101][3]Hallo[END]");
+    // The application object waits for the display's answer before anything
+    // else runs: only a watchdog armed before it can end the run.
+    QTest::newRow("display that never answers") << "display" << QStringList{"install/", "install/messages/"};
+    // The run has its turn: the watchdog removes the message file, and the
+    // lock stays for the next run to take over.
+    QTest::newRow("download that never ends")
+        << "download" << QStringList{"install/", "install/messages/", "install/messages/mirn_messages.lock"};
 }
 
 void TestBulletinE2e::watchdogEndsBlockedRun()
 {
-    QFETCH(QString, type);
-    QFETCH(QString, fifo);
-    QFETCH(QByteArray, file);
+    QFETCH(QString, blockedBy);
+    QFETCH(QStringList, entries);
 
-    // Opening a FIFO that nobody writes blocks the GUI thread, so only the
-    // watchdog can end the run.
-    const QByteArray fifoPath = QFile::encodeName(m_root->filePath(fifo));
-    QCOMPARE(::mkfifo(fifoPath.constData(), 0600), 0);
-    QVERIFY(startServer(file.replace("FIFO", fifoPath)));
-    startBulletin(type, QStringLiteral("2.04"), QStringLiteral("Fallback"),
-                  QStringLiteral(BULLETIN_E2E_WATCHDOG_PROGRAM));
+    QTcpServer silentDisplay; // accepts connections and never answers
+    QProcessEnvironment environment = m_display.processEnvironment();
+    if (blockedBy == QLatin1String("display")) {
+        // A display on TCP is served on port 6000 + its number: the first free one.
+        int display = 50;
+        while (!silentDisplay.listen(QHostAddress::LocalHost, quint16(6000 + display)) && display < 100)
+            ++display;
+        QVERIFY2(silentDisplay.isListening(), "no free port for a display");
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral("127.0.0.1:%1").arg(display));
+    } else {
+        // A message file of an earlier run lies there; the download would replace it.
+        QVERIFY(writeFile(m_install + QStringLiteral("messages/mirn_messages.txt"), "[mac][9]alt[END]"));
+        QVERIFY(startServer("[mac][9.99]neu[END]", {QStringLiteral("answer:RETR=150")}));
+    }
 
-    // A writer opens the FIFO only once the program has it open to read;
-    // opened and never written, it keeps the program's read waiting.
-    int writer = -1;
-    QTRY_VERIFY_WITH_TIMEOUT((writer = ::open(fifoPath.constData(), O_WRONLY | O_NONBLOCK)) >= 0,
-                             BULLETIN_E2E_WATCHDOG_MS);
-    const bool finished = m_bulletin.waitForFinished(BULLETIN_E2E_WATCHDOG_MS + finishTimeoutMs);
-    ::close(writer);
-    QVERIFY2(finished, "the watchdog did not end the blocked program");
+    QElapsedTimer elapsed;
+    elapsed.start();
+    m_bulletin.setProcessEnvironment(environment);
+    m_bulletin.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_bulletin.start(QStringLiteral(BULLETIN_E2E_WATCHDOG_PROGRAM),
+                     {QStringLiteral("standard"), QStringLiteral("127.0.0.1"), m_install, QStringLiteral("2.04"),
+                      QStringLiteral("Fallback"), QString(), QString()});
+    QVERIFY(m_bulletin.waitForStarted());
+    if (blockedBy == QLatin1String("display"))
+        QTRY_VERIFY_WITH_TIMEOUT(silentDisplay.hasPendingConnections(), BULLETIN_E2E_WATCHDOG_MS);
+    else
+        QVERIFY(m_server->waitForCommand(QStringLiteral("RETR"), BULLETIN_E2E_WATCHDOG_MS));
+
+    QVERIFY2(m_bulletin.waitForFinished(BULLETIN_E2E_WATCHDOG_MS + finishTimeoutMs),
+             "the watchdog did not end the blocked program");
+    QVERIFY(elapsed.elapsed() >= BULLETIN_E2E_WATCHDOG_MS - 1000); // the watchdog, not something else
     QCOMPARE(m_bulletin.exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_bulletin.exitCode(), 0);
-    QStringList expected{"install/", "install/messages/", fifo}; // no message file
-    expected.sort();
-    QCOMPARE(treeOf(m_root->path()), expected);
+    QCOMPARE(treeOf(m_root->path()), entries);
+}
+
+void TestBulletinE2e::runsTakeTurns()
+{
+    // Two runs on one installation path, started together: each shows its
+    // own notice, none takes the message file from under the other, and the
+    // show counter goes up by one per pair. The windows live on the offscreen
+    // platform; a run reports in its log whether it had something to show.
+    const QByteArray file = "[mac][9.99]Neue Version[END][INFO][20080101][100]Wartung[END]";
+    QVERIFY(startServer(file));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("bulletin.window.debug=true"));
+
+    const int pairs = 20;
+    for (int pair = 1; pair <= pairs; ++pair) {
+        QProcess runs[2];
+        const QString types[2] = {QStringLiteral("standard"), QStringLiteral("info")};
+        for (int i = 0; i < 2; ++i) {
+            runs[i].setProcessEnvironment(environment);
+            runs[i].start(QStringLiteral(BULLETIN_E2E_PROGRAM),
+                          {types[i], QStringLiteral("127.0.0.1"), m_install, QStringLiteral("2.04"), QString(),
+                           QString(), QString()});
+        }
+        for (QProcess &run : runs)
+            QVERIFY(run.waitForStarted());
+        for (QProcess &run : runs) {
+            // A shown message keeps its run going; one with nothing to show ends it.
+            QByteArray log;
+            QTRY_VERIFY_WITH_TIMEOUT((log += run.readAllStandardError()).contains("message window shown")
+                                         || run.state() == QProcess::NotRunning,
+                                     finishTimeoutMs);
+            log += run.readAllStandardError();
+            QVERIFY2(log.contains("message window shown") && !log.contains("nothing to show"),
+                     qPrintable(QStringLiteral("pair %1: %2 showed nothing").arg(pair).arg(run.arguments().at(0))));
+        }
+        for (QProcess &run : runs) {
+            run.kill();
+            run.waitForFinished();
+        }
+        QCOMPARE(readFile(m_install + QStringLiteral("messages/temp[info][20080101]")), QByteArray::number(pair));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBulletinE2e)

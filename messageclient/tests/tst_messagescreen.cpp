@@ -1,4 +1,6 @@
 #include "messagescreen.h"
+#include "peakmemory.h"
+#include "runturn.h"
 #include "testfiles.h"
 
 #include <QAbstractEventDispatcher>
@@ -6,13 +8,19 @@
 #include <QDate>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontInfo>
 #include <QMouseEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextDocument>
 #include <QTimer>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace {
 
@@ -73,6 +81,10 @@ private slots:
     void paintsPaleYellow();
     void showMessage_data();
     void showMessage();
+    void imagesStayBounded_data();
+    void imagesStayBounded();
+    void turnTakenAtOnce_data();
+    void turnTakenAtOnce();
     void pathIsPlainPrefix();
     void clicksEndTheProgramSooner();
     void clickTimerEndsThroughFinish();
@@ -180,37 +192,52 @@ void TestMessageScreen::paintsPaleYellow()
 
 void TestMessageScreen::showMessage_data()
 {
-    QTest::addColumn<bool>("fileArrived");
+    QTest::addColumn<QString>("entry"); // what lies at the message file's name
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<qint64>("grownTo"); // sparse, with NUL bytes after the content; 0: as written
     QTest::addColumn<QByteArray>("counterAfter");
     QTest::addColumn<QString>("shown");
 
     const QByteArray notice = "[INFO_ABC][20080101][3]Hallo[END]";
-    QTest::newRow("message file read and deleted") << true << notice << qint64(0) << QByteArray("2") << "Hallo";
+    QTest::newRow("message file read and deleted") << "file" << notice << qint64(0) << QByteArray("2") << "Hallo";
     QTest::newRow("blank file cleans up the counters")
-        << true << QByteArray(" \n\r\n") << qint64(0) << QByteArray("<missing>") << "";
-    QTest::newRow("no file: counters stay") << false << QByteArray() << qint64(0) << QByteArray("1") << "";
-    QTest::newRow("8 MiB file read") << true << notice << qint64(8388608) << QByteArray("2") << "Hallo";
+        << "file" << QByteArray(" \n\r\n") << qint64(0) << QByteArray("<missing>") << "";
+    QTest::newRow("no file: counters stay") << "none" << QByteArray() << qint64(0) << QByteArray("1") << "";
+    QTest::newRow("8 MiB file read") << "file" << notice << qint64(8388608) << QByteArray("2") << "Hallo";
     QTest::newRow("file over 8 MiB not read, deleted, counters stay")
-        << true << notice << qint64(8388609) << QByteArray("1") << "";
+        << "file" << notice << qint64(8388609) << QByteArray("1") << "";
+    // Whatever else lies there is not read, and goes; the counters stay.
+    QTest::newRow("FIFO") << "fifo" << QByteArray() << qint64(0) << QByteArray("1") << "";
+    QTest::newRow("device node") << "device" << QByteArray() << qint64(0) << QByteArray("1") << "";
+    QTest::newRow("link to a message file: the link goes, not its target")
+        << "link" << notice << qint64(0) << QByteArray("1") << "";
 }
 
 void TestMessageScreen::showMessage()
 {
-    QFETCH(bool, fileArrived);
+    QFETCH(QString, entry);
     QFETCH(QByteArray, content);
     QFETCH(qint64, grownTo);
     QFETCH(QByteArray, counterAfter);
     QFETCH(QString, shown);
 
     const QString messageFile = m_path + QStringLiteral("messages/mirn_messages.txt");
+    const QByteArray messagePath = QFile::encodeName(messageFile);
+    const QString linkTarget = m_path + QStringLiteral("elsewhere.txt");
     const QString counter = m_path + QStringLiteral("messages/temp[info_abc][20080101]");
     QVERIFY(writeFile(counter, "1"));
-    if (fileArrived)
+    if (entry == QLatin1String("file"))
         QVERIFY(writeFile(messageFile, content));
     if (grownTo > 0)
         QVERIFY(QFile::resize(messageFile, grownTo));
+    if (entry == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(messagePath.constData(), 0600), 0);
+    if (entry == QLatin1String("device") && ::mknod(messagePath.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+        QSKIP("making a device node needs root");
+    if (entry == QLatin1String("link")) {
+        QVERIFY(writeFile(linkTarget, content));
+        QVERIFY(QFile::link(linkTarget, messageFile));
+    }
 
     MessageScreen screen(testSettings);
     screen.setType(QStringLiteral("info_abc"));
@@ -218,9 +245,128 @@ void TestMessageScreen::showMessage()
     screen.showMessage();
 
     QCOMPARE(screen.text(), shown);
-    QVERIFY(!QFile::exists(messageFile));
+    QVERIFY(!QFileInfo(messageFile).exists() && !QFileInfo(messageFile).isSymLink());
     QCOMPARE(readFile(counter), counterAfter);
     QVERIFY(screen.isVisible());
+    if (entry == QLatin1String("link"))
+        QCOMPARE(readFile(linkTarget), content);
+}
+
+void TestMessageScreen::imagesStayBounded_data()
+{
+    QTest::addColumn<QStringList>("sources"); // "DIR" stands for a folder of test images
+    QTest::addColumn<QString>("loaded");      // per source: 1 the image, 0 the missing image
+
+    // image.png is 20 x 10; padded*.png are the same with bytes after its end.
+    QTest::newRow("small image") << QStringList{"DIR/image.png"} << "1";
+    QTest::newRow("image of exactly 2 MiB") << QStringList{"DIR/padded2MiB.png"} << "1";
+    QTest::newRow("image over 2 MiB") << QStringList{"DIR/padded2MiBplus1.png"} << "0";
+    QTest::newRow("device node, spelt six ways")
+        << QStringList{"/dev/zero", "/dev//zero", "/dev/./zero", "/dev/../dev/zero", "file:///dev/zero",
+                       "//dev/zero"}
+        << "000000";
+    QTest::newRow("link to a device node") << QStringList{"DIR/zero"} << "0";
+    QTest::newRow("FIFO") << QStringList{"DIR/fifo"} << "0";
+    QTest::newRow("folder") << QStringList{"DIR"} << "0";
+    QTest::newRow("link to an image") << QStringList{"DIR/link.png"} << "1";
+    QTest::newRow("8 MiB in all, then no more")
+        << QStringList{"DIR/padded2MiB.png", "DIR/copy1.png", "DIR/copy2.png", "DIR/copy3.png", "DIR/image.png"}
+        << "11110";
+    QTest::newRow("inline data") << QStringList{"INLINE"} << "1"; // image.png in Base64
+}
+
+void TestMessageScreen::imagesStayBounded()
+{
+    QFETCH(QStringList, sources);
+    QFETCH(QString, loaded);
+
+    const QString dir = m_install->path();
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    QVERIFY(image.save(dir + QStringLiteral("/image.png")));
+    const QByteArray png = readFile(dir + QStringLiteral("/image.png"));
+    const QByteArray padded = png + QByteArray(2 * 1024 * 1024 - png.size(), 'x');
+    QVERIFY(writeFile(dir + QStringLiteral("/padded2MiB.png"), padded));
+    QVERIFY(writeFile(dir + QStringLiteral("/padded2MiBplus1.png"), padded + 'x'));
+    for (const char *copy : {"/copy1.png", "/copy2.png", "/copy3.png"})
+        QVERIFY(writeFile(dir + QLatin1String(copy), padded));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir + QStringLiteral("/zero")));
+    QVERIFY(QFile::link(dir + QStringLiteral("/image.png"), dir + QStringLiteral("/link.png")));
+    QCOMPARE(::mkfifo(QFile::encodeName(dir + QStringLiteral("/fifo")).constData(), 0600), 0);
+
+    QString message = QStringLiteral("[mac][9]Bilder:");
+    for (QString &source : sources) {
+        source.replace(QLatin1String("DIR"), dir);
+        source.replace(QLatin1String("INLINE"), "data:image/png;base64," + QString::fromLatin1(png.toBase64()));
+        message += QStringLiteral("<img src=\"%1\">").arg(source);
+    }
+    MessageScreen screen(testSettings);
+    screen.setPath(m_path);
+    // A second message in the same window, after one without markup, gets
+    // its own 8 MiB.
+    for (const QString &first : {QString(), QStringLiteral("[mac][9]schlicht[END]")}) {
+        if (!first.isEmpty())
+            screen.setText(first);
+        QVERIFY(resetPeakMemory());
+        const qint64 before = peakMemory();
+        screen.setText(message + QStringLiteral("[END]"));
+        screen.show();
+        const QImage shown = screen.grab().toImage(); // lays the message out and draws it
+        if (peakMemoryTellsProgramSize)
+            QVERIFY2(peakMemory() - before < 64 * 1024 * 1024, "the images took more memory than they hold");
+        QVERIFY(!shown.isNull());
+
+        // The document caches what it showed for each name.
+        const QList<QTextDocument *> documents = screen.findChildren<QTextDocument *>();
+        QCOMPARE(documents.size(), 1);
+        for (int i = 0; i < sources.size(); ++i) {
+            const QPixmap pixmap =
+                documents.first()->resource(QTextDocument::ImageResource, QUrl(sources.at(i))).value<QPixmap>();
+            const QSize expected = loaded.at(i) == QLatin1Char('1') ? QSize(20, 10) : QSize(16, 16);
+            QVERIFY2(pixmap.size() == expected, qPrintable(sources.at(i)));
+        }
+    }
+}
+
+void TestMessageScreen::turnTakenAtOnce_data()
+{
+    QTest::addColumn<QString>("entry"); // what lies at the lock file's name
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("nothing") << "none" << true;
+    QTest::newRow("no messages folder: no turn to take") << "no folder" << false;
+    // Nothing in the lock's place blocks the wait or leads it elsewhere.
+    QTest::newRow("FIFO") << "fifo" << true;
+    QTest::newRow("folder") << "folder" << true;
+    QTest::newRow("link to a file elsewhere") << "link" << true;
+}
+
+void TestMessageScreen::turnTakenAtOnce()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, taken);
+
+    const QString messagesDir = m_path + QStringLiteral("messages/");
+    const QString lock = messagesDir + QStringLiteral("mirn_messages.lock");
+    const QString elsewhere = m_path + QStringLiteral("elsewhere.txt");
+    if (entry == QLatin1String("no folder"))
+        QVERIFY(QDir(messagesDir).removeRecursively());
+    if (entry == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(QFile::encodeName(lock).constData(), 0600), 0);
+    if (entry == QLatin1String("folder"))
+        QVERIFY(QDir().mkpath(lock) && writeFile(lock + QStringLiteral("/inside"), "x"));
+    if (entry == QLatin1String("link")) {
+        QVERIFY(writeFile(elsewhere, "bleibt"));
+        QVERIFY(QFile::link(elsewhere, lock));
+    }
+
+    RunTurn turn(messagesDir, std::chrono::milliseconds(0));
+    QCOMPARE(turn.take(), taken);
+    QCOMPARE(QFileInfo(lock).isFile() && !QFileInfo(lock).isSymLink(), taken);
+    turn.release();
+    QVERIFY(!QFileInfo(lock).exists() && !QFileInfo(lock).isSymLink());
+    if (entry == QLatin1String("link"))
+        QCOMPARE(readFile(elsewhere), QByteArray("bleibt"));
 }
 
 void TestMessageScreen::pathIsPlainPrefix()

@@ -8,10 +8,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 
 // Show counters are given and compared as "name=content", sorted by name.
 using Counters = QStringList;
 Q_DECLARE_METATYPE(Counters)
+Q_DECLARE_METATYPE(QList<Counters>)
 
 namespace {
 
@@ -47,10 +51,13 @@ class TestMessageSelector : public QObject
 private slots:
     void selection_data();
     void selection();
-    void showLimitOverFourRuns();
+    void showLimitOverRuns_data();
+    void showLimitOverRuns();
     void cleanUpTakesOnlyCounters();
     void failedCounterWriteKeepsOldCount();
     void counterLinkIsReplaced();
+    void counterReadAsWhatItIs_data();
+    void counterReadAsWhatItIs();
     void counterNamesStayInFolder_data();
     void counterNamesStayInFolder();
     void blocks_data();
@@ -141,14 +148,22 @@ void TestMessageSelector::selection_data()
         << "info_abc" << "" << "" << noFields << "[INFO_ABC][20080101][3]text[END]" << newYear
         << Counters{"temp[info_abc][20080101]=1", "temp[info_old][20070101]=2"} << "text" << "info_abc"
         << Counters{"temp[info_abc][20080101]=2"} << false;
-    QTest::newRow("clean-up: blank between key and day deletes the counter every run")
-        << "info_abc" << "" << "" << noFields << "[INFO_ABC] [20080101][1]text[END]" << newYear
+    // Selection reads these headers; the clean-up keeps what selection counts.
+    QTest::newRow("clean-up: blank between key and day keeps the counter")
+        << "info_abc" << "" << "" << noFields << "[INFO_ABC] [20080101][2]text[END]" << newYear
         << Counters{"temp[info_abc][20080101]=1"} << "text" << "info_abc"
-        << Counters{"temp[info_abc][20080101]=1"} << false;
-    QTest::newRow("clean-up: line break between key and day deletes the counter, notice shown again")
-        << "info_abc" << "" << "" << noFields << "[INFO_ABC]\r\n[20080101][1]text[END]" << newYear
+        << Counters{"temp[info_abc][20080101]=2"} << false;
+    QTest::newRow("clean-up: line break between key and day keeps the counter")
+        << "info_abc" << "" << "" << noFields << "[INFO_ABC]\r\n[20080101][2]text[END]" << newYear
         << Counters{"temp[info_abc][20080101]=1"} << "text" << "info_abc"
-        << Counters{"temp[info_abc][20080101]=1"} << false;
+        << Counters{"temp[info_abc][20080101]=2"} << false;
+    QTest::newRow("clean-up: spread header of another type keeps its counter")
+        << "info" << "" << "" << noFields << "[INFO][20080101][3]text[END][QUARNELO]\n[20071224][1]alt[END]"
+        << newYear << Counters{"temp[quarnelo][20071224]=1"} << "text" << "info"
+        << Counters{"temp[info][20080101]=1", "temp[quarnelo][20071224]=1"} << false;
+    QTest::newRow("clean-up: a spread header with another first day does not keep the counter")
+        << "info" << "" << "" << noFields << "[INFO]\n[20080102][3]text[END]" << QDate(2008, 1, 2)
+        << Counters{"temp[info][20080101]=1"} << "text" << "info" << Counters{"temp[info][20080102]=1"} << false;
     QTest::newRow("clean-up: counters of other notices in the file kept")
         << "info" << "" << "" << noFields << "[INFO][20080101][3]text[END][QUARNELO][20071224][1]alt[END]" << newYear
         << Counters{"temp[info][20080101]=1", "temp[quarnelo][20071224]=1"} << "text" << "info"
@@ -175,6 +190,29 @@ void TestMessageSelector::selection_data()
     QTest::newRow("type with a slash: shown, no counter")
         << "info_a/b" << "" << "" << noFields << "[INFO_A/B][20080101][1]text[END]" << newYear << none << "text"
         << "info_a/b" << none << false;
+
+    // Markup out of bounds counts as if nothing qualified
+    const QString levels32 = QString("<div>").repeated(32) + "tief" + QString("</div>").repeated(32);
+    const QString levels33 = QString("<div>").repeated(33) + "zu tief" + QString("</div>").repeated(33);
+    QTest::newRow("markup 32 levels deep: shown, counted")
+        << "info" << "" << "" << noFields << "[INFO][20080101][3]" + levels32 + "[END]" << newYear
+        << Counters{"temp[info][20080101]=1"} << levels32 << "info" << Counters{"temp[info][20080101]=2"} << false;
+    QTest::newRow("markup 33 levels deep: nothing to show, counter unchanged")
+        << "info" << "" << "" << noFields << "[INFO][20080101][3]" + levels33 + "[END]" << newYear
+        << Counters{"temp[info][20080101]=1"} << "" << "info" << Counters{"temp[info][20080101]=1"} << true;
+    QTest::newRow("markup too deep: the fallback instead")
+        << "standard" << "1" << "Kein Update" << noFields << "[mac][2]" + levels33 + "[END]" << newYear << none
+        << "Kein Update" << "standard" << none << false;
+    QTest::newRow("markup over 10,000 tags: the fallback instead")
+        << "standard" << "1" << "Kein Update" << noFields << "[mac][2]" + QString("<br>").repeated(10001) + "[END]"
+        << newYear << none << "Kein Update" << "standard" << none << false;
+    QTest::newRow("markup measured with the placeholders filled")
+        << "info_abc" << "" << "" << QStringList{QString("<ul>").repeated(20)} << "[INFO_ABC][20080101][3]"
+        + QString("<ol>").repeated(13) + "<mirn_user_ean>[END]" << newYear << none << "" << "info_abc" << none
+        << true;
+    QTest::newRow("a fallback too deep is not shown either")
+        << "standard" << "1" << levels33 << noFields << "[mac][1]alt[END]" << newYear << none << "" << "standard"
+        << none << true;
 
     // Fallback and unknown types
     QTest::newRow("unknown type shows the fallback as standard")
@@ -247,21 +285,47 @@ void TestMessageSelector::selection()
     QCOMPARE(treeOf(root.path()), expectedEntries);
 }
 
-void TestMessageSelector::showLimitOverFourRuns()
+void TestMessageSelector::showLimitOverRuns_data()
 {
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("shown"); // one per run, a day apart
+    QTest::addColumn<QList<Counters>>("countersAfterRun");
+
+    QTest::newRow("limit 3, then the next block")
+        << "info_abc" << "[INFO_ABC][20080101][3]dreimal[END]\n[INFO_ABC][20071201][9]danach[END]"
+        << QStringList{"dreimal", "dreimal", "dreimal", "danach"}
+        << QList<Counters>{{"temp[info_abc][20080101]=1"},
+                           {"temp[info_abc][20080101]=2"},
+                           {"temp[info_abc][20080101]=3"},
+                           {"temp[info_abc][20071201]=1", "temp[info_abc][20080101]=3"}};
+    // The clean-up looks for the header as selection reads it, too.
+    QTest::newRow("header over two lines: 1, 2, then used up")
+        << "info" << "[INFO]\r\n[20080101][2]Wartung[END]" << QStringList{"Wartung", "Wartung", "", ""}
+        << QList<Counters>{{"temp[info][20080101]=1"},
+                           {"temp[info][20080101]=2"},
+                           {"temp[info][20080101]=2"},
+                           {"temp[info][20080101]=2"}};
+    QTest::newRow("header with blanks: 1, 2, then used up")
+        << "info" << "[INFO] [20080101] [2] Wartung[END]" << QStringList{" Wartung", " Wartung", "", ""}
+        << QList<Counters>{{"temp[info][20080101]=1"},
+                           {"temp[info][20080101]=2"},
+                           {"temp[info][20080101]=2"},
+                           {"temp[info][20080101]=2"}};
+}
+
+void TestMessageSelector::showLimitOverRuns()
+{
+    QFETCH(QString, type);
+    QFETCH(QString, file);
+    QFETCH(QStringList, shown);
+    QFETCH(QList<Counters>, countersAfterRun);
+
     QTemporaryDir root;
     const QString messagesDir = root.path() + QStringLiteral("/messages/");
     QVERIFY(QDir().mkpath(messagesDir));
-    const QString file = QStringLiteral("[INFO_ABC][20080101][3]dreimal[END]\n[INFO_ABC][20071201][9]danach[END]");
-    const MessageSettings settings{"info_abc", "", "", "", "", {}};
+    const MessageSettings settings{type, "", "", "", "", {}};
 
-    const QStringList shown{"dreimal", "dreimal", "dreimal", "danach"};
-    const QList<Counters> countersAfterRun{
-        {"temp[info_abc][20080101]=1"},
-        {"temp[info_abc][20080101]=2"},
-        {"temp[info_abc][20080101]=3"},
-        {"temp[info_abc][20071201]=1", "temp[info_abc][20080101]=3"},
-    };
     for (int run = 0; run < shown.size(); ++run) {
         const MessageSelector selector(messagesDir, newYear.addDays(run));
         selector.removeStaleCounters(file);
@@ -275,7 +339,7 @@ void TestMessageSelector::cleanUpTakesOnlyCounters()
     QTemporaryDir root;
     const QString messagesDir = root.path() + QStringLiteral("/messages/");
     QVERIFY(QDir().mkpath(messagesDir + QStringLiteral("Temp")));
-    writeCounters(messagesDir, {"Template.txt=Vorlage", "TEMP.TXT=x", "TEMP[INFO_OLD][20070101]=1",
+    writeCounters(messagesDir, {"Template.txt=Vorlage", "temp.txt=Notiz", "TEMP.TXT=x", "TEMP[INFO_OLD][20070101]=1",
                                 "temp[info_old][20070101]=1", "temp[info_abc][20080101]=1"});
 
     MessageSelector(messagesDir, newYear).removeStaleCounters(QStringLiteral("[INFO_ABC][20080101][3]text[END]"));
@@ -283,7 +347,7 @@ void TestMessageSelector::cleanUpTakesOnlyCounters()
     // Only the stale counter in the form this program writes goes.
     QCOMPARE(treeOf(root.path()),
              (QStringList{"messages/", "messages/TEMP.TXT", "messages/TEMP[INFO_OLD][20070101]", "messages/Temp/",
-                          "messages/Template.txt", "messages/temp[info_abc][20080101]"}));
+                          "messages/Template.txt", "messages/temp.txt", "messages/temp[info_abc][20080101]"}));
 }
 
 void TestMessageSelector::failedCounterWriteKeepsOldCount()
@@ -322,6 +386,41 @@ void TestMessageSelector::counterLinkIsReplaced()
     QCOMPARE(readFile(root.path() + QStringLiteral("/victim.txt")), QByteArray("victim"));
     QVERIFY(!QFileInfo(messagesDir + QStringLiteral("temp[info][20080101]")).isSymLink());
     QCOMPARE(readCounters(messagesDir), Counters{"temp[info][20080101]=1"});
+}
+
+void TestMessageSelector::counterReadAsWhatItIs_data()
+{
+    QTest::addColumn<QString>("entry"); // what lies at the counter's name
+    QTest::addColumn<Counters>("countersAfter");
+
+    // Anything but a small regular file counts 0: it is never waited on,
+    // nor read without end.
+    QTest::newRow("FIFO") << "fifo" << Counters{"temp[info][20080101]=1"};
+    QTest::newRow("device node") << "device" << Counters{"temp[info][20080101]=1"};
+    QTest::newRow("count after 1 KiB of blanks") << "long" << Counters{"temp[info][20080101]=1"};
+}
+
+void TestMessageSelector::counterReadAsWhatItIs()
+{
+    QFETCH(QString, entry);
+    QFETCH(Counters, countersAfter);
+
+    QTemporaryDir root;
+    const QString messagesDir = root.path() + QStringLiteral("/messages/");
+    QVERIFY(QDir().mkpath(messagesDir));
+    const QByteArray counter = QFile::encodeName(messagesDir + QStringLiteral("temp[info][20080101]"));
+    if (entry == QLatin1String("fifo"))
+        QCOMPARE(::mkfifo(counter.constData(), 0600), 0);
+    if (entry == QLatin1String("device") && ::mknod(counter.constData(), S_IFCHR | 0600, makedev(1, 5)) != 0)
+        QSKIP("making a device node needs root");
+    if (entry == QLatin1String("long"))
+        QVERIFY(writeFile(QFile::decodeName(counter), QByteArray(1024, ' ') + "2"));
+
+    const MessageSelector selector(messagesDir, newYear);
+    const SelectedMessage selected = selector.select(QStringLiteral("[INFO][20080101][2]text[END]"),
+                                                     {"info", "", "", "", "", {}});
+    QCOMPARE(selected.text, QStringLiteral("text"));
+    QCOMPARE(readCounters(messagesDir), countersAfter);
 }
 
 void TestMessageSelector::counterNamesStayInFolder_data()
