@@ -28,8 +28,8 @@ QString httpErrorText(const QString& number)
 } // namespace
 
 // Lookups against a misbehaving service or proxy: Covercard of the build with
-// short time limits (a request is aborted after 3 s with nothing received,
-// or 6 s after it was sent), in this process, through a real tinyproxy to the
+// short time limits (a request is aborted after 2 s with nothing received,
+// or 8 s after it was sent), in this process, through a real tinyproxy to the
 // stand-in service. Every one ends as a failed transfer: its line and the
 // 30 s box, no record.
 class TestHostileReplies : public QObject
@@ -52,26 +52,36 @@ private slots:
         QTest::addColumn<QByteArray>("reply");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("errorText");
+        QTest::addColumn<int>("endsWithinMs");
 
         const QString canceled = QStringLiteral("Operation canceled");
+        // Ended by the 2 s with nothing received, well before the 8 s limit;
+        // by the 8 s limit; by the reply itself. Generous margins each.
+        const int idleBound = 6000;
+        const int totalBound = 16000;
+        const int replyBound = 6000;
         // How the stand-in plays each reply (card_service.py).
         QTest::newRow("silent service") << QStringLiteral("80756000000000000031") << QByteArray("silent")
-                                        << QByteArray() << canceled;
-        QTest::newRow("service trickling a byte a second")
-            << QStringLiteral("80756000000000000032") << QByteArray("trickle 1000") << QByteArray() << canceled;
+                                        << QByteArray() << canceled << idleBound;
+        QTest::newRow("service trickling a byte a second") << QStringLiteral("80756000000000000032")
+                                                           << QByteArray("trickle 1000") << QByteArray() << canceled
+                                                           << totalBound;
         QTest::newRow("short body behind a longer Content-Length")
             << QStringLiteral("80756000000000000033") << QByteArray("short 1000")
-            << QByteArray("<covercard statut=\"0\">") << canceled;
+            << QByteArray("<covercard statut=\"0\">") << canceled << idleBound;
         QTest::newRow("empty 200") << QStringLiteral("80756000000000000034") << QByteArray("status 200 OK")
-                                   << QByteArray() << QStringLiteral("Unrecognised reply (HTTP status 200)");
+                                   << QByteArray() << QStringLiteral("Unrecognised reply (HTTP status 200)")
+                                   << replyBound;
         QTest::newRow("204") << QStringLiteral("80756000000000000035") << QByteArray("status 204 No Content")
-                             << QByteArray() << QStringLiteral("Unrecognised reply (HTTP status 204)");
+                             << QByteArray() << QStringLiteral("Unrecognised reply (HTTP status 204)") << replyBound;
         QTest::newRow("302, not followed")
             << QStringLiteral("80756000000000000036") << QByteArray("status 302 Found")
-            << QByteArray("<a href=\"/elsewhere\">moved</a>") << QStringLiteral("Unrecognised reply (HTTP status 302)");
+            << QByteArray("<a href=\"/elsewhere\">moved</a>") << QStringLiteral("Unrecognised reply (HTTP status 302)")
+            << replyBound;
         QTest::newRow("body starting with a NUL")
             << QStringLiteral("80756000000000000037") << QByteArray("status 200 OK")
-            << QByteArray("\0<covercard statut=\"0\"/>", 24) << QStringLiteral("Unrecognised reply (HTTP status 200)");
+            << QByteArray("\0<covercard statut=\"0\"/>", 24) << QStringLiteral("Unrecognised reply (HTTP status 200)")
+            << replyBound;
     }
 
     // Each wait ends within the limits, as a failed transfer.
@@ -81,13 +91,13 @@ private slots:
         QFETCH(QByteArray, reply);
         QFETCH(QByteArray, body);
         QFETCH(QString, errorText);
+        QFETCH(int, endsWithinMs);
         m_service.setPlayedReply(number, reply, body);
 
         const DebugCapture debug;
         Covercard covercard;
         covercard.setCoverCardData(number);
-        // 6 s at most, and a generous margin.
-        QTRY_COMPARE_WITH_TIMEOUT(visibleErrorBoxes().size(), 1, 16000);
+        QTRY_COMPARE_WITH_TIMEOUT(visibleErrorBoxes().size(), 1, endsWithinMs);
         expectNetworkErrorBox(errorText);
         QCOMPARE(debug.lines(), QStringList{QLatin1Char('"') + errorText + QStringLiteral("\" ")});
     }
@@ -154,7 +164,8 @@ private slots:
         const DebugCapture debug;
         Covercard covercard;
         covercard.setCoverCardData(number);
-        QTRY_COMPARE_WITH_TIMEOUT(visibleErrorBoxes().size(), 1, 16000);
+        // The 2 s with nothing received end it.
+        QTRY_COMPARE_WITH_TIMEOUT(visibleErrorBoxes().size(), 1, 6000);
         QVERIFY(silent.hasPendingConnections());
         expectNetworkErrorBox(QStringLiteral("Operation canceled"));
         QCOMPARE(debug.lines(), QStringList{QStringLiteral("\"Operation canceled\" ")});
