@@ -80,7 +80,7 @@ void Covercard::sslErrors(QNetworkReply* reply, const QList<QSslError>& /*errors
     writeDebugLine(DebugLine() << "replyFinished SSL");
     writeDebugLine(DebugLine() << int(reply->error()));
     writeDebugLine(DebugLine() << reply->url());
-    writeDebugLine(DebugLine() << reply->readAll() << "<br><br>");
+    writeDebugLine(DebugLine() << ReplyGuard::takeBody(reply) << "<br><br>");
     QCoreApplication::quit();
 }
 

@@ -86,8 +86,9 @@ ReplyOutcome evaluateReply(const QByteArray& body, const QString& blockedStatus)
 ReplyOutcome networkErrorOutcome(const QString& errorText)
 {
     // Escaped, so that neither rich text nor the box's own tags in it take effect.
-    ReplyOutcome outcome = errorBox(errorText.toHtmlEscaped() + QStringLiteral("<br><br>Ist der HIN Client gestartet ?"
-                                                               "<br>Sind Sie angemeldet bei HIN ?"),
+    ReplyOutcome outcome = errorBox(errorText.toHtmlEscaped()
+                                        + QStringLiteral("<br><br>Ist der HIN Client gestartet ?"
+                                                         "<br>Sind Sie angemeldet bei HIN ?"),
                                     networkErrorBoxLifetime);
     outcome.debugLines << (DebugLine() << errorText);
     return outcome;

@@ -35,8 +35,8 @@ public:
     // event loop.
     ReplyGuard(QNetworkReply* reply, const Limits& limits);
 
-    // The whole body of a finished reply: what its guard took, if it has
-    // one, and what is still waiting in the reply.
+    // What the reply has received so far, all of it once it has finished:
+    // what its guard took, if it has one, and what still waits in the reply.
     static QByteArray takeBody(QNetworkReply* reply);
 
 private:
