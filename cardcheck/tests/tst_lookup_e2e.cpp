@@ -83,8 +83,8 @@ private slots:
     }
 
     // A reply that never ends is refused as a failed transfer, the program
-    // stays small, and the run ends when the network error's box closes
-    // after 30 s (standard output is a pipe, buffered until then).
+    // stays small, the connection is dropped, and the run ends when the
+    // network error's box closes after 30 s.
     void endlessReply()
     {
         run({endlessNumber});
@@ -134,7 +134,7 @@ private slots:
         QFETCH(QByteArray, qtloggingIni);
         QFETCH(QString, queried);
 
-        QProcessEnvironment environment = m_display.processEnvironment();
+        QProcessEnvironment environment = programEnvironment();
         environment.remove(QStringLiteral("QT_LOGGING_RULES"));
         if (!loggingRules.isEmpty())
             environment.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
@@ -187,7 +187,7 @@ private slots:
     {
         run({QStringLiteral("80756000000000000000")});
         QVERIFY(m_program->waitForReadyRead(20000));
-        QTest::qWait(500);
+        QTest::qWait(500); // for anything more it might write
         m_program->kill();
         QVERIFY(m_program->waitForFinished());
         QCOMPARE(m_program->exitStatus(), QProcess::CrashExit);
@@ -222,7 +222,7 @@ private slots:
         while (!display.listen(QHostAddress::LocalHost, quint16(6000 + displayNumber)) && displayNumber < 99)
             ++displayNumber;
         QVERIFY2(display.isListening(), qPrintable(display.errorString()));
-        QProcessEnvironment environment = m_display.processEnvironment();
+        QProcessEnvironment environment = programEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         environment.insert(QStringLiteral("DISPLAY"), QStringLiteral("127.0.0.1:%1").arg(displayNumber));
 
@@ -241,8 +241,8 @@ private slots:
         QCOMPARE(m_service.requests(), QStringList());
     }
 
-    // Last: the proxy stays down. Standard output is a pipe, buffered until
-    // the end of the run, so this waits for the 30 s of the error box.
+    // Last: the proxy stays down. The run ends when the error box closes,
+    // after 30 s.
     void proxyDown()
     {
         m_proxy.stop();
@@ -255,7 +255,18 @@ private slots:
     }
 
 private:
-    void run(const QStringList& arguments) { run(arguments, m_display.processEnvironment()); }
+    // The display's environment without the toolkit's OpenGL integration:
+    // the program draws nothing with OpenGL, and the GL driver that the
+    // integration loads is unloaded at exit with memory the leak checker of
+    // the sanitizer build can no longer place.
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment environment = m_display.processEnvironment();
+        environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+        return environment;
+    }
+
+    void run(const QStringList& arguments) { run(arguments, programEnvironment()); }
 
     void run(const QStringList& arguments, const QProcessEnvironment& environment)
     {
