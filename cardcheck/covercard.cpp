@@ -6,7 +6,7 @@
 #include "debugline.h"
 #include "orvomessage.h"
 #include "replyevaluation.h"
-#include "replylimit.h"
+#include "replyguard.h"
 
 #include <QApplication>
 #include <QDesktopWidget>
@@ -19,8 +19,9 @@
 namespace {
 
 const int numberErrorBoxLifetime = 5000;
-// Far above any card reply; a reply over it fails as a transfer would.
-const qint64 replySizeLimit = 16 * 1024 * 1024;
+// Far above any card reply; a reply over it, or one that does not come in
+// time, fails as a transfer would.
+const ReplyGuard::Limits replyLimits{16 * 1024 * 1024, CARDCHECK_REPLY_IDLE_MS, CARDCHECK_REPLY_TOTAL_MS};
 
 } // namespace
 
@@ -51,19 +52,26 @@ void Covercard::sendQuery(const QString& number)
     connect(networkManager, &QNetworkAccessManager::finished, this, &Covercard::replyFinished);
     connect(networkManager, &QNetworkAccessManager::sslErrors, this, &Covercard::sslErrors);
     // The reply stays the manager's child; the slots get it through the signals.
-    QNetworkReply* reply =
-        networkManager->get(QNetworkRequest(cardQueryUrl(QStringLiteral(CARDCHECK_SERVICE_HOST), number)));
-    limitReplySize(reply, replySizeLimit);
+    QNetworkRequest request(cardQueryUrl(QStringLiteral(CARDCHECK_SERVICE_HOST), number));
+    ReplyGuard::prepare(request);
+    QNetworkReply* reply = networkManager->get(request);
+    new ReplyGuard(reply, replyLimits);
     waitBox->show();
 }
 
 void Covercard::replyFinished(QNetworkReply* reply)
 {
     waitBox->hide();
-    if (reply->error() != QNetworkReply::NoError)
+    if (reply->error() != QNetworkReply::NoError) {
         carryOut(networkErrorOutcome(reply->errorString()));
+        return;
+    }
+    const ReplyOutcome outcome =
+        evaluateReply(ReplyGuard::takeBody(reply), QStringLiteral(CARDCHECK_BLOCKED_STATUS));
+    if (outcome.isUndecided())
+        carryOut(undecidedReplyOutcome(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt()));
     else
-        carryOut(evaluateReply(reply->readAll(), QStringLiteral(CARDCHECK_BLOCKED_STATUS)));
+        carryOut(outcome);
 }
 
 void Covercard::sslErrors(QNetworkReply* reply, const QList<QSslError>& /*errors*/)
@@ -72,7 +80,7 @@ void Covercard::sslErrors(QNetworkReply* reply, const QList<QSslError>& /*errors
     writeDebugLine(DebugLine() << "replyFinished SSL");
     writeDebugLine(DebugLine() << int(reply->error()));
     writeDebugLine(DebugLine() << reply->url());
-    writeDebugLine(DebugLine() << reply->readAll() << "<br><br>");
+    writeDebugLine(DebugLine() << ReplyGuard::takeBody(reply) << "<br><br>");
     QCoreApplication::quit();
 }
 

@@ -10,6 +10,9 @@ void writeMessage(std::FILE* out, std::FILE* err, QtMsgType type, const QString&
     switch (type) {
     case QtDebugMsg:
         std::fprintf(out, "%s\n", text.constData());
+        // Line by line: a run that is ended from outside (the watchdog, a
+        // kill) has still handed over every line written before.
+        std::fflush(out);
         break;
     case QtWarningMsg:
         std::fprintf(err, "Warning: %s\n", text.constData());

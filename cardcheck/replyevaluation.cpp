@@ -85,9 +85,16 @@ ReplyOutcome evaluateReply(const QByteArray& body, const QString& blockedStatus)
 
 ReplyOutcome networkErrorOutcome(const QString& errorText)
 {
-    ReplyOutcome outcome = errorBox(errorText + QStringLiteral("<br><br>Ist der HIN Client gestartet ?"
-                                                               "<br>Sind Sie angemeldet bei HIN ?"),
+    // Escaped, so that neither rich text nor the box's own tags in it take effect.
+    ReplyOutcome outcome = errorBox(errorText.toHtmlEscaped()
+                                        + QStringLiteral("<br><br>Ist der HIN Client gestartet ?"
+                                                         "<br>Sind Sie angemeldet bei HIN ?"),
                                     networkErrorBoxLifetime);
     outcome.debugLines << (DebugLine() << errorText);
     return outcome;
+}
+
+ReplyOutcome undecidedReplyOutcome(int httpStatus)
+{
+    return networkErrorOutcome(QStringLiteral("Unrecognised reply (HTTP status %1)").arg(httpStatus));
 }

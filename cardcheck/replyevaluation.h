@@ -9,13 +9,15 @@ class QByteArray;
 
 // What cardcheck does with a finished reply: the debug lines it writes, the
 // error box it shows, and whether it quits. Nothing at all means the reply
-// carried no status that cardcheck knows, and the program stays idle.
+// carried no status that cardcheck knows.
 struct ReplyOutcome
 {
     QVector<DebugLine> debugLines;
-    QString boxMessage;    // without the "FEHLER: " head; empty for no box
+    QString boxMessage;    // rich text, without the "FEHLER: " head; empty for no box
     int boxLifetime = 0;   // milliseconds
     bool quit = false;
+
+    bool isUndecided() const { return boxMessage.isEmpty() && !quit; }
 };
 
 struct RecordEntry
@@ -30,4 +32,9 @@ QString replyText(const QByteArray& body);
 QVector<RecordEntry> resultRecord(const QString& replyText);
 
 ReplyOutcome evaluateReply(const QByteArray& body, const QString& blockedStatus);
+// A failed transfer: the error text, which may hold what a server sent (an
+// HTTP reason phrase), goes into the box as plain text; the line gets it as
+// it is.
 ReplyOutcome networkErrorOutcome(const QString& errorText);
+// A reply with no status that cardcheck knows ends as a failed transfer.
+ReplyOutcome undecidedReplyOutcome(int httpStatus);

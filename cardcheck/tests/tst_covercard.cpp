@@ -72,7 +72,12 @@ private slots:
         QTest::newRow("blocked card, status of the settings")
             << body("<r statut=\"" BLOCKED_STATUS "\"/>") << 0 << QStringList()
             << QStringLiteral("FEHLER: <br><br>Karte gesperrt.") << 8000 << false;
-        QTest::newRow("unrecognised") << body("<r statut=\"00\"/>") << 0 << QStringList() << QString() << 0 << false;
+        // A data URL has no HTTP status: 0.
+        QTest::newRow("unrecognised: a failed transfer")
+            << body("<r statut=\"00\"/>") << 1 << QStringList{QStringLiteral("\"Unrecognised reply (HTTP status 0)\" ")}
+            << QStringLiteral("FEHLER: <br><br>Unrecognised reply (HTTP status 0)<br><br>Ist der HIN Client gestartet ?"
+                              "<br>Sind Sie angemeldet bei HIN ?")
+            << 30000 << false;
         QTest::newRow("network error")
             << QStringLiteral("http://127.0.0.1:1/") << 1 << QStringList{QStringLiteral("\"Connection refused\" ")}
             << QStringLiteral("FEHLER: <br><br>Connection refused<br><br>Ist der HIN Client gestartet ?"

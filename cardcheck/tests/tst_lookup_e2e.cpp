@@ -3,7 +3,9 @@
 #include "tinyproxyfixture.h"
 #include "xvfbdisplay.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <memory>
@@ -46,6 +48,8 @@ const QByteArray expectedRecord = "Ofac ID\t \"1234\" \n \n"
 const int numberErrorRunMs = 20000;
 // A network error's box closes after 30 s.
 const int networkErrorRunMs = 60000;
+// The watchdog of the program with the short limits.
+const int shortWatchdogMs = 10000;
 
 } // namespace
 
@@ -79,8 +83,8 @@ private slots:
     }
 
     // A reply that never ends is refused as a failed transfer, the program
-    // stays small, and the run ends when the network error's box closes
-    // after 30 s (standard output is a pipe, buffered until then).
+    // stays small, the connection is dropped, and the run ends when the
+    // network error's box closes after 30 s.
     void endlessReply()
     {
         run({endlessNumber});
@@ -88,7 +92,10 @@ private slots:
         QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program->exitCode(), 0);
         QCOMPARE(m_program->readAllStandardOutput(), QByteArray("\"Operation canceled\" \n"));
-        QCOMPARE(m_service.requests(), QStringList{QStringLiteral("ok ") + endlessNumber});
+        // The connection was dropped at the limit.
+        QVERIFY(m_service.waitForRequests(2));
+        QCOMPARE(m_service.requests(),
+                 (QStringList{QStringLiteral("ok ") + endlessNumber, QStringLiteral("gone ") + endlessNumber}));
         // The first cardcheck run of this test, so the peak is this run's:
         // the program on the X server and a few times the limit. (The
         // service goes quiet after 256 MiB for a program that reads on.)
@@ -127,7 +134,7 @@ private slots:
         QFETCH(QByteArray, qtloggingIni);
         QFETCH(QString, queried);
 
-        QProcessEnvironment environment = m_display.processEnvironment();
+        QProcessEnvironment environment = programEnvironment();
         environment.remove(QStringLiteral("QT_LOGGING_RULES"));
         if (!loggingRules.isEmpty())
             environment.insert(QStringLiteral("QT_LOGGING_RULES"), loggingRules);
@@ -150,41 +157,92 @@ private slots:
         QCOMPARE(m_service.requests(), QStringList{QStringLiteral("ok ") + queried});
     }
 
+    void numberError_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QByteArray>("line");
+        QTest::newRow("blank in the number")
+            << QStringList{QStringLiteral("80756 12345")} << QByteArray("Nummer ist falsch:  \"80756 12345\" \n");
+        QTest::newRow("no argument: checked as an empty number")
+            << QStringList() << QByteArray("Nummer ist falsch:  \"\" \n");
+    }
+
+    // One line, the 5 s box, then the end of the run.
     void numberError()
     {
-        run({QStringLiteral("80756 12345")});
+        QFETCH(QStringList, arguments);
+        QFETCH(QByteArray, line);
+
+        run(arguments);
         QVERIFY(m_program->waitForFinished(numberErrorRunMs));
         QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
         QCOMPARE(m_program->exitCode(), 0);
-        QCOMPARE(m_program->readAllStandardOutput(), QByteArray("Nummer ist falsch:  \"80756 12345\" \n"));
+        QCOMPARE(m_program->readAllStandardOutput(), line);
         QCOMPARE(m_service.requests(), QStringList());
     }
 
-    void idle_data()
+    // A reply with no status it knows is a failed transfer: its line comes at
+    // once, while the 30 s box is up, and stays when the run is killed.
+    void killedRunKeepsItsLines()
     {
-        QTest::addColumn<QStringList>("arguments");
-        QTest::addColumn<int>("requests");
-        QTest::newRow("unrecognised reply") << QStringList{QStringLiteral("80756000000000000000")} << 1;
-        QTest::newRow("no argument") << QStringList() << 0;
+        run({QStringLiteral("80756000000000000000")});
+        QVERIFY(m_program->waitForReadyRead(20000));
+        QTest::qWait(500); // for anything more it might write
+        m_program->kill();
+        QVERIFY(m_program->waitForFinished());
+        QCOMPARE(m_program->exitStatus(), QProcess::CrashExit);
+        QCOMPARE(m_program->readAllStandardOutput(), QByteArray("\"Unrecognised reply (HTTP status 200)\" \n"));
+        QCOMPARE(m_service.requests(), QStringList{QStringLiteral("ok 80756000000000000000")});
     }
 
-    // Nothing written, no window: the run stays idle until it is told to quit.
-    void idle()
+    // A reason phrase of nested tables (451 bytes) is shown as text: the box
+    // closes after its 30 s rather than freeze the program laying it out.
+    void reasonPhraseOfNestedTables()
     {
-        QFETCH(QStringList, arguments);
-        QFETCH(int, requests);
+        const QString tablesNumber = QStringLiteral("80756000000000000023");
+        const QByteArray tables = QByteArray("<table><tr><td>").repeated(30) + "x";
+        QCOMPARE(tables.size(), 451);
+        m_service.setPlayedReply(tablesNumber, "status 500 " + tables);
+        run({tablesNumber});
+        QVERIFY(m_program->waitForFinished(networkErrorRunMs));
+        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program->exitCode(), 0);
+        QCOMPARE(m_program->readAllStandardOutput(),
+                 "\"Error transferring http://127.0.0.1:" + QByteArray::number(SERVICE_PORT)
+                     + "/covercard/servlet/ch.ofac.ca.covercard.CaValidationHorizontale?type=XML&langue=1&carte="
+                     + tablesNumber.toLatin1() + "&ReturnType=STPLUS - server replied: " + tables + "\" \n");
+    }
 
-        run(arguments);
-        if (requests > 0)
-            QVERIFY(m_service.waitForRequests(requests));
-        // Idleness can only be seen as the absence of an end for a while.
-        QVERIFY(!m_program->waitForFinished(2000));
+    // The watchdog ends a run whose display accepts the connection and never
+    // answers (the program with the short limits: 10 s).
+    void watchdogEndsRunOnSilentDisplay()
+    {
+        QTcpServer display;
+        int displayNumber = 50;
+        while (!display.listen(QHostAddress::LocalHost, quint16(6000 + displayNumber)) && displayNumber < 99)
+            ++displayNumber;
+        QVERIFY2(display.isListening(), qPrintable(display.errorString()));
+        QProcessEnvironment environment = programEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        environment.insert(QStringLiteral("DISPLAY"), QStringLiteral("127.0.0.1:%1").arg(displayNumber));
+
+        QElapsedTimer elapsed;
+        elapsed.start();
+        m_program = std::make_unique<QProcess>();
+        m_program->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_program->setProcessEnvironment(environment);
+        m_program->start(QStringLiteral(CARDCHECK_SHORT_PROGRAM), {number});
+        QVERIFY(m_program->waitForFinished(shortWatchdogMs + 20000));
+        QVERIFY(display.waitForNewConnection(0));
+        QVERIFY(elapsed.elapsed() >= shortWatchdogMs);
+        QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
+        QCOMPARE(m_program->exitCode(), 0);
         QCOMPARE(m_program->readAllStandardOutput(), QByteArray());
-        QCOMPARE(m_service.requests().size(), requests);
+        QCOMPARE(m_service.requests(), QStringList());
     }
 
-    // Last: the proxy stays down. Standard output is a pipe, buffered until
-    // the end of the run, so this waits for the 30 s of the error box.
+    // Last: the proxy stays down. The run ends when the error box closes,
+    // after 30 s.
     void proxyDown()
     {
         m_proxy.stop();
@@ -197,7 +255,18 @@ private slots:
     }
 
 private:
-    void run(const QStringList& arguments) { run(arguments, m_display.processEnvironment()); }
+    // The display's environment without the toolkit's OpenGL integration:
+    // the program draws nothing with OpenGL, and the GL driver that the
+    // integration loads is unloaded at exit with memory the leak checker of
+    // the sanitizer build can no longer place.
+    QProcessEnvironment programEnvironment() const
+    {
+        QProcessEnvironment environment = m_display.processEnvironment();
+        environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+        return environment;
+    }
+
+    void run(const QStringList& arguments) { run(arguments, programEnvironment()); }
 
     void run(const QStringList& arguments, const QProcessEnvironment& environment)
     {

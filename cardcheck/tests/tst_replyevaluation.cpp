@@ -83,10 +83,10 @@ private slots:
                                                              << false;
         QTest::newRow("not found without error: the record") << sample + "<!-- not found -->" << sampleRecord
                                                              << noBox << true;
-        QTest::newRow("status 00: idle") << withStatus("statut=\"00\"") << none << noBox << false;
-        QTest::newRow("single quotes: idle") << withStatus("statut='0'") << none << noBox << false;
-        QTest::newRow("upper case: idle") << withStatus("STATUT=\"0\"") << none << noBox << false;
-        QTest::newRow("empty reply: idle") << QByteArray() << none << noBox << false;
+        QTest::newRow("status 00: undecided") << withStatus("statut=\"00\"") << none << noBox << false;
+        QTest::newRow("single quotes: undecided") << withStatus("statut='0'") << none << noBox << false;
+        QTest::newRow("upper case: undecided") << withStatus("STATUT=\"0\"") << none << noBox << false;
+        QTest::newRow("empty reply: undecided") << QByteArray() << none << noBox << false;
         QTest::newRow("status 60 after a NUL byte is not seen")
             << sample + QByteArray(1, '\0') + "<x statut=\"60\"/>" << sampleRecord << noBox << true;
         QTest::newRow("no ofac-id, agency or client")
@@ -118,6 +118,7 @@ private slots:
         QCOMPARE(outcome.boxMessage, box);
         QCOMPARE(outcome.boxLifetime, box.isEmpty() ? 0 : 8000);
         QCOMPARE(outcome.quit, quit);
+        QCOMPARE(outcome.isUndecided(), box.isEmpty() && !quit);
     }
 
     // One entry of the record, from the sample reply with one change.
@@ -197,12 +198,42 @@ private slots:
         QCOMPARE(standardOutputOf({outcome.debugLines.at(entry)}), line);
     }
 
+    void networkError_data()
+    {
+        QTest::addColumn<QString>("errorText");
+        QTest::addColumn<QString>("boxText");
+
+        QTest::newRow("toolkit's text") << QStringLiteral("Connection refused") << QStringLiteral("Connection refused");
+        // An HTTP error's text ends with the server's reason phrase.
+        const QString head = QStringLiteral("Error transferring http://h/ - server replied: ");
+        QTest::newRow("rich text") << head + QStringLiteral("<table><tr><td>x</td></tr></table> & <img src=\"/x\">")
+                                   << head + QStringLiteral("&lt;table&gt;&lt;tr&gt;&lt;td&gt;x&lt;/td&gt;&lt;/tr&gt;"
+                                                            "&lt;/table&gt; &amp; &lt;img src=&quot;/x&quot;&gt;");
+        QTest::newRow("the box's own tags")
+            << head + QStringLiteral("<modal><question><title:x><40><info>")
+            << head + QStringLiteral("&lt;modal&gt;&lt;question&gt;&lt;title:x&gt;&lt;40&gt;&lt;info&gt;");
+    }
+
+    // The box shows the error text as plain text; the line has it as it is.
     void networkError()
     {
-        const ReplyOutcome outcome = networkErrorOutcome(QStringLiteral("Connection refused"));
-        QCOMPARE(standardOutputOf(outcome.debugLines), QByteArray("\"Connection refused\" \n"));
-        QCOMPARE(outcome.boxMessage, QStringLiteral("Connection refused<br><br>Ist der HIN Client gestartet ?"
-                                                    "<br>Sind Sie angemeldet bei HIN ?"));
+        QFETCH(QString, errorText);
+        QFETCH(QString, boxText);
+
+        const ReplyOutcome outcome = networkErrorOutcome(errorText);
+        QCOMPARE(standardOutputOf(outcome.debugLines), QByteArray('"' + errorText.toUtf8() + "\" \n"));
+        QCOMPARE(outcome.boxMessage, boxText + QStringLiteral("<br><br>Ist der HIN Client gestartet ?"
+                                                              "<br>Sind Sie angemeldet bei HIN ?"));
+        QCOMPARE(outcome.boxLifetime, 30000);
+        QVERIFY(!outcome.quit);
+    }
+
+    void undecidedReply()
+    {
+        const ReplyOutcome outcome = undecidedReplyOutcome(204);
+        QCOMPARE(standardOutputOf(outcome.debugLines), QByteArray("\"Unrecognised reply (HTTP status 204)\" \n"));
+        QCOMPARE(outcome.boxMessage, QStringLiteral("Unrecognised reply (HTTP status 204)<br><br>Ist der HIN Client "
+                                                    "gestartet ?<br>Sind Sie angemeldet bei HIN ?"));
         QCOMPARE(outcome.boxLifetime, 30000);
         QVERIFY(!outcome.quit);
     }

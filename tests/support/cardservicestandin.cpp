@@ -43,12 +43,17 @@ void CardServiceStandIn::setReply(const QString& number, const QByteArray& body)
 
 void CardServiceStandIn::setLongReply(const QString& number, const QByteArray& start, qint64 length)
 {
-    writeReply(number, QStringLiteral("stream"), "length " + QByteArray::number(length) + '\n' + start);
+    setPlayedReply(number, "length " + QByteArray::number(length), start);
 }
 
 void CardServiceStandIn::setEndlessReply(const QString& number, const QByteArray& start)
 {
-    writeReply(number, QStringLiteral("stream"), "endless\n" + start);
+    setPlayedReply(number, "endless", start);
+}
+
+void CardServiceStandIn::setPlayedReply(const QString& number, const QByteArray& how, const QByteArray& start)
+{
+    writeReply(number, QStringLiteral("stream"), how + '\n' + start);
 }
 
 void CardServiceStandIn::writeReply(const QString& number, const QString& kind, const QByteArray& contents)

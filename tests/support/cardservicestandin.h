@@ -10,7 +10,8 @@
 // 127.0.0.1. It answers the card query for the numbers given a reply, and
 // only when the request came through a proxy with exactly the card query's
 // path and keys. It logs one line per request: "ok <number>" or
-// "rejected <reason>". The service ends with this object.
+// "rejected <reason>", and "gone <number>" when the client went away before
+// a streamed or played reply was complete. The service ends with this object.
 class CardServiceStandIn
 {
 public:
@@ -30,6 +31,10 @@ public:
     // A body without end: start, then blanks, chunked and with no last chunk.
     // (After 256 MiB the service goes quiet rather than end it.)
     void setEndlessReply(const QString& number, const QByteArray& start);
+    // A reply played as card_service.py describes: how is its first line
+    // ("length 17825792 chunk 1000", "status 204 No Content", "silent", ...),
+    // start the start of the body.
+    void setPlayedReply(const QString& number, const QByteArray& how, const QByteArray& start = QByteArray());
 
     // The log lines of the requests received so far.
     QStringList requests();

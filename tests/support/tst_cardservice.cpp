@@ -114,9 +114,11 @@ private slots:
         endless->abort();
         delete endless;
 
-        QVERIFY(m_service.waitForRequests(2));
+        // The client that went away is logged.
+        QVERIFY(m_service.waitForRequests(3));
         QCOMPARE(m_service.requests(),
-                 (QStringList{QStringLiteral("ok ") + longNumber, QStringLiteral("ok ") + endlessNumber}));
+                 (QStringList{QStringLiteral("ok ") + longNumber, QStringLiteral("ok ") + endlessNumber,
+                              QStringLiteral("gone ") + endlessNumber}));
     }
 
 private:
