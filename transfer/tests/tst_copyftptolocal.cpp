@@ -21,6 +21,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTextFrame>
 #include <QtTest>
 
 #include <memory>
@@ -143,6 +144,11 @@ private slots:
     void silentServer_data();
     void silentServer();
     void connectionLostWithManyFilesLeft();
+    void repeatedNames();
+    void namesShownAsText_data();
+    void namesShownAsText();
+    void callerLimits_data();
+    void callerLimits();
 };
 
 void TestCopyFtpToLocal::cleanup()
@@ -1090,6 +1096,136 @@ void TestCopyFtpToLocal::connectionLostWithManyFilesLeft()
 
     QCOMPARE(recorder.events.mid(2), (QStringList{"finished", "ready 0"}));
     QCOMPARE(treeOf(box.local), QStringList{"d/"});
+}
+
+void TestCopyFtpToLocal::repeatedNames()
+{
+    // A name the server lists again within one listing counts once: one
+    // transfer, one LIST, one log line for a name that is not fetched.
+    Sandbox box;
+    QVERIFY(QDir().mkpath(box.remote("d")));
+    QVERIFY(writeFile(box.remote("a.txt"), "a"));
+    QVERIFY(writeFile(box.remote("d/x.txt"), "x"));
+    const QByteArray top = listLine('-', 1, "a.txt") + listLine('d', 4096, "d") + listLine('-', 1, "a.txt")
+                           + listLine('-', 1, "bad\\name") + listLine('d', 4096, "d") + listLine('-', 1, "bad\\name");
+    const QString topListing = box.dir.filePath("top");
+    const QString subListing = box.dir.filePath("sub");
+    QVERIFY(writeFile(topListing, top + top));
+    QVERIFY(writeFile(subListing, listLine('-', 1, "x.txt").repeated(3)));
+    auto server = startServer(box.root, {"listing:/pub=" + topListing, "listing:/pub/d=" + subListing});
+    QVERIFY(server);
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"a.txt", "d", "bad\\name"}, box.local, &log,
+                                   &totalBar, nullptr, nullptr, nullptr, nullptr);
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    QCOMPARE(commandsStartingWith(*server, {"LIST", "RETR"}),
+             (QStringList{"LIST /pub/", "LIST /pub/d", "RETR /pub/a.txt", "RETR /pub/d/x.txt"}));
+    QCOMPARE(treeOf(box.local), (QStringList{"a.txt", "d/", "d/x.txt"}));
+    const QStringList lines = logLines(log);
+    const QString h = server->host();
+    QVERIFY(lines.contains(h + totalLine(2)));
+    QCOMPARE(lines.filter("Nicht geladen"), QStringList{h + " Nicht geladen: /pub/bad\\name (Name nicht zulässig)"});
+}
+
+void TestCopyFtpToLocal::namesShownAsText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder"); // a folder of that name holding one of that name again, holding f.txt
+
+    QTest::newRow("a name that reads as a line and a result") << "a<br>Download erfolgreich beendet" << false;
+    QTest::newRow("folder names of nested tables") << QString("<table><tr><td>").repeated(16) << true;
+}
+
+void TestCopyFtpToLocal::namesShownAsText()
+{
+    // The log is rich text; names from the server go in as text.
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+
+    Sandbox box;
+    const QString path = folder ? name + '/' + name + "/f.txt" : name;
+    QVERIFY(QDir().mkpath(QFileInfo(box.remote(path)).path()));
+    QVERIFY(writeFile(box.remote(path), "data"));
+    auto server = startServer(box.root);
+    QVERIFY(server);
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {name}, box.local, &log, &totalBar, nullptr,
+                                   nullptr, nullptr, nullptr);
+    JobRecorder recorder(job);
+    QElapsedTimer running;
+    running.start();
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+    // Each line goes in at once; markup nested this deep would take minutes.
+    QVERIFY2(running.elapsed() < 10000, qPrintable(QString::number(running.elapsed())));
+
+    const QString h = server->host();
+    const QStringList lines = logLines(log);
+    QVERIFY2(lines.contains(h + portionLine(QFileInfo(path).fileName(), 4)), qPrintable(lines.join('\n')));
+    QVERIFY(lines.contains(h + doneLine(box.localFile(path))));
+    QCOMPARE(lines.last(), h + completeLine);
+    QVERIFY(log.document()->rootFrame()->childFrames().isEmpty()); // no table
+}
+
+void TestCopyFtpToLocal::callerLimits_data()
+{
+    QTest::addColumn<qint64>("maxFileSize");
+    QTest::addColumn<bool>("filesOnly");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QString>("reported");
+
+    const QStringList all{"a.txt", "big.txt", "d/", "d/x.txt"};
+    QTest::newRow("no limits") << qint64(0) << false << "" << all << "";
+    QTest::newRow("file over the size limit") << qint64(10) << false << "" << QStringList{"a.txt", "d/", "d/x.txt"}
+                                              << " Nicht geladen: /pub/big.txt (grösser als 10 Bytes)";
+    QTest::newRow("transfer delivering more than the limit")
+        << qint64(10) << false << "endless-retr:/pub/a.txt" << QStringList{"d/", "d/x.txt"}
+        << " Nicht geladen: /pub/big.txt (grösser als 10 Bytes)";
+    QTest::newRow("files only") << qint64(0) << true << "" << QStringList{"a.txt", "big.txt"}
+                                << " Nicht geladen: /pub/d (Ordner)";
+}
+
+void TestCopyFtpToLocal::callerLimits()
+{
+    QFETCH(qint64, maxFileSize);
+    QFETCH(bool, filesOnly);
+    QFETCH(QString, mode);
+    QFETCH(QStringList, tree);
+    QFETCH(QString, reported);
+
+    Sandbox box;
+    QVERIFY(QDir().mkpath(box.remote("d")));
+    QVERIFY(writeFile(box.remote("a.txt"), pattern(10)));
+    QVERIFY(writeFile(box.remote("big.txt"), pattern(11)));
+    QVERIFY(writeFile(box.remote("d/x.txt"), "x"));
+    auto server = startServer(box.root, mode.isEmpty() ? QStringList() : QStringList{mode});
+    QVERIFY(server);
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"a.txt", "big.txt", "d"}, box.local, &log,
+                                   &totalBar, nullptr, nullptr, nullptr, nullptr);
+    job->setMaxFileSize(maxFileSize);
+    job->setFilesOnly(filesOnly);
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    QCOMPARE(treeOf(box.local), tree);
+    QCOMPARE(commandsStartingWith(*server, {"LIST"}),
+             (filesOnly ? QStringList{"LIST /pub/"} : QStringList{"LIST /pub/", "LIST /pub/d"}));
+    const QString h = server->host();
+    const QStringList lines = logLines(log);
+    QCOMPARE(lines.filter("Nicht geladen"), reported.isEmpty() ? QStringList() : QStringList{h + reported});
+    QCOMPARE(lines.last(), h + (reported.isEmpty() ? completeLine : incompleteLine));
 }
 
 QTEST_MAIN(TestCopyFtpToLocal)
