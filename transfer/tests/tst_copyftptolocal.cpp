@@ -739,6 +739,8 @@ void TestCopyFtpToLocal::outcome_data()
         << "" << QStringList{"a.txt", "sub"} << QStringList{"a.txt", "sub/", "sub/c.txt"} << true << "";
     QTest::newRow("nobody listens") << "refused" << QStringList{"a.txt"} << QStringList() << false << "";
     QTest::newRow("password rejected") << "password" << QStringList{"a.txt"} << QStringList() << false << "";
+    // Not found, and shown in every line as the text it is.
+    QTest::newRow("host that reads as markup") << "host" << QStringList{"a.txt"} << QStringList() << false << "";
     QTest::newRow("wanted name missing") << "" << QStringList{"a.txt", "missing.txt"} << QStringList{"a.txt"}
                                          << false << "";
     QTest::newRow("one file short") << "short" << QStringList{"a.txt", "b.txt"} << QStringList{"a.txt"} << false
@@ -807,6 +809,8 @@ void TestCopyFtpToLocal::outcome()
         closed.close();
     } else if (fault == "password") {
         data[3] += "wrong";
+    } else if (fault == "host") {
+        data[0] = "<b>x</b><table><tr><td>";
     }
 
     QTextEdit log;
@@ -819,14 +823,15 @@ void TestCopyFtpToLocal::outcome()
     QVERIFY(recorder.waitForEnd(10000));
 
     QCOMPARE(recorder.events.mid(recorder.events.size() - 2), (QStringList{"finished", "ready 0"}));
-    if (fault == "refused" || fault == "password")
+    if (fault == "refused" || fault == "password" || fault == "host")
         QCOMPARE(commandsStartingWith(*server, {"LIST", "RETR"}), QStringList());
     QCOMPARE(treeOf(box.local), tree);
     const QStringList lines = logLines(log);
-    QCOMPARE(lines.last(), server->host() + (complete ? completeLine : incompleteLine));
+    QCOMPARE(lines.last(), data[0] + (complete ? completeLine : incompleteLine));
     if (!reported.isEmpty())
-        QVERIFY2(lines.contains(server->host() + QString(reported).replace("LOCAL", box.local)),
+        QVERIFY2(lines.contains(data[0] + QString(reported).replace("LOCAL", box.local)),
                  qPrintable(lines.join('\n')));
+    QVERIFY(log.document()->rootFrame()->childFrames().isEmpty());
 }
 
 void TestCopyFtpToLocal::hugeSizes_data()
