@@ -751,8 +751,8 @@ void TestCopyFtpToLocal::outcome_data()
                                               << " Nicht geladen: /pub/link (symbolischer Link)";
     QTest::newRow("name with a slash") << "" << QStringList{"a.txt", "../x"} << QStringList{"a.txt"} << false
                                        << " Nicht geladen: /pub/../x (Name nicht zulässig)";
-    QTest::newRow("name with a backslash") << "" << QStringList{"a.txt", "back\\slash"} << QStringList{"a.txt"}
-                                           << false << " Nicht geladen: /pub/back\\slash (Name nicht zulässig)";
+    QTest::newRow("name with a backslash") << "" << QStringList{"a.txt", "<i>back\\slash"} << QStringList{"a.txt"}
+                                           << false << " Nicht geladen: /pub/<i>back\\slash (Name nicht zulässig)";
     QTest::newRow("name with a control character")
         << "" << QStringList{"a.txt", "bell\aname"} << QStringList{"a.txt"} << false
         << " Nicht geladen: /pub/bell\aname (Name nicht zulässig)";
@@ -786,7 +786,7 @@ void TestCopyFtpToLocal::outcome()
     const QString listing = box.dir.filePath("listing");
     QVERIFY(writeFile(listing, listLine('-', 1, "a.txt") + listLine('-', 2, "b.txt") + listLine('d', 4096, "gone")
                                    + listLine('d', 4096, ".") + listLine('d', 4096, "..") + listLine('-', 4, "../x")
-                                   + listLine('l', 5, "link -> a.txt") + listLine('-', 1, "back\\slash")
+                                   + listLine('l', 5, "link -> a.txt") + listLine('-', 1, "<i>back\\slash")
                                    + listLine('-', 1, "bell\aname") + listLine('-', 1, "n\xffx")
                                    + listLine('-', 1, "huge").replace(" 1 ", " 9223372036854775808 ")
                                    + listLine('-', packed.size(), "c.txt.cpr") + listLine('d', 4096, "sub")));
