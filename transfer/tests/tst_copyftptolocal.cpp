@@ -1124,6 +1124,7 @@ void TestCopyFtpToLocal::repeatedNames()
     QProgressBar totalBar;
     auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"a.txt", "d", "bad\\name"}, box.local, &log,
                                    &totalBar, nullptr, nullptr, nullptr, nullptr);
+    job->forceOverwriteAll(); // a second copy would not ask
     JobRecorder recorder(job);
     job->start();
     QVERIFY(recorder.waitForEnd());
