@@ -358,10 +358,10 @@ void CopyFtpToLocal::reportNotFetched(const QString &path, const QString &reason
 {
     incomplete = true;
     ++notFetchedReported;
-    if (notFetchedReported < maxNotFetchedLines) {
+    if (notFetchedReported <= maxNotFetchedLines) {
         writeLogLine(QStringLiteral("</font> Nicht geladen: ") + (remoteDir + path).toHtmlEscaped()
                      + QStringLiteral(" (") + reason + QLatin1Char(')'));
-    } else if (notFetchedReported == maxNotFetchedLines) {
+    } else if (notFetchedReported == maxNotFetchedLines + 1) {
         writeLogLine(QStringLiteral("</font> Weitere Einträge werden nicht geladen und nicht mehr einzeln gemeldet"));
     }
 }
