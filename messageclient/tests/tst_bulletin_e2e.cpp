@@ -218,16 +218,24 @@ void TestBulletinE2e::endsAtOnce_data()
     QTest::addColumn<bool>("serverRuns");
     QTest::addColumn<bool>("countersKept");
     QTest::addColumn<qint64>("grownTo"); // the served file made sparse to this size; 0: as written
+    QTest::addColumn<bool>("asFolder"); // a folder holding a file takes the message file's name
+    QTest::addColumn<bool>("fetched");  // its RETR was sent
 
     const QByteArray notice = "[INFO_ABC][20080101][3]Hallo, dies ist eine lange Nachricht.[END]";
     QTest::newRow("blank message file")
-        << QByteArray(" \r\n\t\n") << QStringList{} << "secret" << true << false << qint64(0);
-    QTest::newRow("refused login") << notice << QStringList{} << "other" << true << true << qint64(0);
-    QTest::newRow("unreachable server") << notice << QStringList{} << "secret" << false << true << qint64(0);
-    QTest::newRow("short download shows nothing")
-        << notice << QStringList{"short:/mirn_messages.txt=12"} << "secret" << true << true << qint64(0);
+        << QByteArray(" \r\n\t\n") << QStringList{} << "secret" << true << false << qint64(0) << false << true;
+    QTest::newRow("refused login") << notice << QStringList{} << "other" << true << true << qint64(0) << false
+                                   << false;
+    QTest::newRow("unreachable server") << notice << QStringList{} << "secret" << false << true << qint64(0) << false
+                                        << false;
+    QTest::newRow("short download shows nothing") << notice << QStringList{"short:/mirn_messages.txt=12"} << "secret"
+                                                  << true << true << qint64(0) << false << true;
     QTest::newRow("message file over 8 MiB is not read")
-        << notice << QStringList{} << "secret" << true << true << qint64(8388609);
+        << notice << QStringList{} << "secret" << true << true << qint64(8388609) << false << false;
+    QTest::newRow("message file of 9 MiB is not fetched")
+        << notice << QStringList{} << "secret" << true << true << qint64(9437184) << false << false;
+    QTest::newRow("folder named like the message file is not entered")
+        << notice << QStringList{} << "secret" << true << true << qint64(0) << true << false;
 }
 
 void TestBulletinE2e::endsAtOnce()
@@ -238,6 +246,8 @@ void TestBulletinE2e::endsAtOnce()
     QFETCH(bool, serverRuns);
     QFETCH(bool, countersKept);
     QFETCH(qint64, grownTo);
+    QFETCH(bool, asFolder);
+    QFETCH(bool, fetched);
 
     const QString counter = QStringLiteral("install/messages/temp[info_abc][20080101]");
     QVERIFY(writeFile(m_root->filePath(counter), "1"));
@@ -251,6 +261,11 @@ void TestBulletinE2e::endsAtOnce()
     }
     if (grownTo > 0)
         QVERIFY(QFile::resize(m_serverRoot->filePath(QStringLiteral("mirn_messages.txt")), grownTo));
+    if (asFolder) {
+        const QString folder = m_serverRoot->filePath(QStringLiteral("mirn_messages.txt"));
+        QVERIFY(QFile::remove(folder) && QDir().mkdir(folder));
+        QVERIFY(writeFile(folder + QStringLiteral("/inside.txt"), file));
+    }
 
     // With a fallback text, a message that got through would keep the window open.
     startBulletin(QStringLiteral("info_abc"), QStringLiteral("2.04"), QStringLiteral("Fallback"));
@@ -261,6 +276,12 @@ void TestBulletinE2e::endsAtOnce()
     if (countersKept)
         expected << counter;
     QCOMPARE(treeOf(m_root->path()), expected);
+    if (serverRuns && serverPassword == QLatin1String("secret")) {
+        // The download closes the connection before the program goes on.
+        QVERIFY(m_server->waitForCommand(QStringLiteral("QUIT")));
+        QCOMPARE(m_server->commands().contains(QStringLiteral("RETR /mirn_messages.txt")), fetched);
+        QVERIFY(!m_server->commands().contains(QStringLiteral("LIST /mirn_messages.txt")));
+    }
 }
 
 void TestBulletinE2e::watchdogEndsBlockedRun_data()
