@@ -123,7 +123,7 @@ private:
     bool runStarted = false;
     bool closeIssued = false;
     bool asking = false; // the overwrite question is open
-    bool listingCut = false;
+    bool listingCut = false; // the entry bound stopped the listing
     // Something the job set out to fetch did not arrive: the outcome line
     // says "unvollständig".
     bool incomplete = false;
