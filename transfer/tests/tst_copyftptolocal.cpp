@@ -523,7 +523,13 @@ void TestCopyFtpToLocal::cancel()
         QVERIFY(writeFile(box.localFile("big.bin"), "old"));
     const QFileInfo before(box.localFile("big.bin"));
     const QStringList treeBefore = treeOf(box.local);
-    auto server = startServer(box.root, {when == "stalled" ? "stall-retr:/pub/big.bin=1000" : "throttle=65536"});
+    // A listing that never ends unless the job stops it.
+    const QString endless = box.dir.filePath("listing");
+    QVERIFY(writeFile(endless, listLine('-', 1, "x{n}")));
+    const QString mode = when == "stalled" ? "stall-retr:/pub/big.bin=1000"
+        : when == "listing"                ? "endless-listing:/pub=" + endless
+                                           : "throttle=65536";
+    auto server = startServer(box.root, {mode});
     QVERIFY(server);
 
     OFtp ftp;
