@@ -10,6 +10,7 @@
 #include "progressscale.h"
 #include "testfiles.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -506,6 +507,8 @@ void TestCopyFtpToLocal::cancel_data()
     QTest::newRow("during a transfer, old local file kept") << "transfer" << true;
     // No byte comes any more, long before the idle limit would end it.
     QTest::newRow("during a stalled transfer") << "stalled" << true;
+    // Answered "Ja" after the cancel: the file is still left alone.
+    QTest::newRow("while the overwrite question is open") << "question" << true;
 }
 
 void TestCopyFtpToLocal::cancel()
@@ -543,7 +546,8 @@ void TestCopyFtpToLocal::cancel()
     QProgressBar totalBar, fileBar;
     auto *job = new CopyFtpToLocal({}, "/pub", {"big.bin", "z.txt"}, box.local, &log, &totalBar, &fileBar, nullptr,
                                    nullptr, nullptr);
-    job->forceOverwriteAll();
+    if (when != "question")
+        job->forceOverwriteAll();
     JobRecorder recorder(job);
     QPointer<CopyFtpToLocal> guard(job);
     QElapsedTimer sinceCancel;
@@ -553,9 +557,19 @@ void TestCopyFtpToLocal::cancel()
             guard->cancel();
         }
     };
+    std::unique_ptr<ModalBoxAnswerer> answerer;
+    QTimer questionWatch;
     if (when == "start") {
         // Runs inside start(), while it lets pending events through.
         QTimer::singleShot(0, job, cancelJob);
+    } else if (when == "question") {
+        connect(&questionWatch, &QTimer::timeout, job, [&] {
+            if (QApplication::activeModalWidget() && !answerer) {
+                cancelJob();
+                answerer = std::make_unique<ModalBoxAnswerer>(QList<ModalBoxAnswerer::Answer>{ModalBoxAnswerer::click("Ja")});
+            }
+        });
+        questionWatch.start(10);
     } else if (when == "listing") {
         // Connected before the job's own receiver, so the job sees the cancel
         // with the first entry.
@@ -580,6 +594,8 @@ void TestCopyFtpToLocal::cancel()
     QCOMPARE(commandsStartingWith(*server, {"LIST", "RETR"}), fetching);
     QStringList lines{"Bitte warten, ..."};
     QStringList events;
+    if (when == "question")
+        lines << totalLine(bigSize + 1).trimmed();
     if (transfer) {
         // The target as the file system then shows it: old or missing.
         lines << totalLine(bigSize + 1).trimmed() << portionLine("big.bin", bigSize).trimmed();
