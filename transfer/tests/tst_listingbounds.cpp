@@ -111,7 +111,6 @@ void TestListingBounds::endsAfterAMillionEntries()
     job->start();
     QVERIFY(recorder.waitForEnd(300000));
     const qint64 peak = peakMemory();
-    qInfo("peak %lld", peak);
 
     QCOMPARE(server.commands().filter(QRegularExpression("^LIST ")).size(), lists);
     // The tree's LISTs end by themselves; the endless ones are stopped.
