@@ -52,6 +52,16 @@ bool isNumber(const QStringRef &text)
     return true;
 }
 
+// A size of digits only. One too large for 63 bits still names an entry the
+// server holds: it is reported, with the size -1, so that its user can tell
+// it was not fetched.
+qint64 listedSize(const QStringRef &digits)
+{
+    bool ok = false;
+    const qint64 size = digits.toLongLong(&ok);
+    return ok ? size : -1;
+}
+
 // A listing names no time zone. Held as UTC, the time keeps exactly the
 // fields the server printed: as local time, one in the hour skipped at the
 // change to summer time would not exist and its entry would be lost.
@@ -122,12 +132,11 @@ UrlInfo parseUnixLine(const QString &line, const QDate &today)
         if (!modified.isValid())
             continue;
 
-        bool sizeOk = false;
-        const qint64 size = tokens[m - 1].text.toLongLong(&sizeOk);
+        const qint64 size = listedSize(tokens[m - 1].text);
         // The name is everything after the blank that follows the date, so
         // that a name may hold blanks, a leading one included.
         QString name = line.mid(tokens[m + 2].end + 1);
-        if (!sizeOk || name.isEmpty())
+        if (name.isEmpty())
             return {};
 
         UrlInfo info;
@@ -185,11 +194,8 @@ UrlInfo parseDosLine(const QString &line)
 
     UrlInfo info;
     const bool dir = match.captured(7) == QLatin1String("<DIR>");
-    bool sizeOk = true;
     info.setDir(dir);
-    info.setSize(dir ? 0 : match.captured(7).toLongLong(&sizeOk));
-    if (!sizeOk)
-        return {};
+    info.setSize(dir ? 0 : listedSize(match.capturedRef(7)));
     info.setName(match.captured(8));
     info.setLastModified(modified);
     info.setValid(true);

@@ -21,6 +21,7 @@ public:
     bool isFile() const { return m_type == Type::File; }
     bool isSymLink() const { return m_type == Type::SymLink; }
     QString symLinkTarget() const { return m_symLinkTarget; }
+    // -1: the listing gave a size too large for 63 bits.
     qint64 size() const { return m_size; }
     // As the server printed it, in no time zone: held as Qt::UTC, so read
     // its date() and time() rather than taking it for an instant.

@@ -27,7 +27,7 @@ void checkEntry(const QByteArray &line)
     // takes none that could leave its local folder.
     if (name.contains(QLatin1Char('/')))
         FUZZ_CHECK(!isSafeEntryName(name));
-    FUZZ_CHECK(info.size() >= 0);
+    FUZZ_CHECK(info.size() >= -1); // -1: too large to hold
     FUZZ_CHECK(info.lastModified().isValid());
 }
 

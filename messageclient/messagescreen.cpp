@@ -104,6 +104,9 @@ void MessageScreen::connectedToServer()
     auto *copier = new CopyFtpToLocal(connectionData, QStringLiteral("/"), {messageFileName}, messagesDir(),
                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     copier->forceOverwriteAll();
+    // Larger files are never read, and a folder of that name is none.
+    copier->setMaxFileSize(maxMessageFileSize);
+    copier->setFilesOnly(true);
     copier->decompress = false;
     CopyFtpToLocal::transferMode = QStringLiteral("BINARY");
     connect(copier, &CopyFtpToLocal::downloadFinished, this, &MessageScreen::showMessage);

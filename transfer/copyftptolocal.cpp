@@ -36,6 +36,13 @@ const QColor takenDisplayColor(200, 100, 100);
 // cannot keep it going for ever.
 const int maxDepth = 64;
 const int maxRemotePathBytes = 4096;
+// Entries of all LISTs of a job together: neither an endless listing nor a
+// tree as wide as it is deep (every folder holding the same folders) keeps
+// the listing going for ever or fills the memory.
+const qint64 maxListedEntries = 1000000;
+// Entries not fetched are named in the log up to this many; a listing full
+// of them would otherwise fill the log view without end.
+const int maxNotFetchedLines = 100;
 
 // Ends with exactly one "/", backslashes read as slashes.
 QString normalisedDir(QString dir)
@@ -134,8 +141,11 @@ void CopyFtpToLocal::start()
     user = connectionData.value(2);
     password = connectionData.value(3);
     connection->setHost(host);
-    connection->connectToHost(host, port);
-    connection->login(user, password);
+    // Cancelled before it started: not even a connection.
+    if (!cancelRequested) {
+        connection->connectToHost(host, port);
+        connection->login(user, password);
+    }
     beginRun();
 }
 
@@ -156,8 +166,8 @@ void CopyFtpToLocal::beginRun()
     writeLogLine(QStringLiteral("</font> Bitte warten, ..."));
     QCoreApplication::processEvents(QEventLoop::AllEvents, 150);
 
+    // A cancel that came while events ran stays in force.
     finished = false;
-    cancelRequested = false;
     overwriteAll = forceOverwrite;
     pauseRequested = false;
     listingSubdirs = false;
@@ -167,7 +177,20 @@ void CopyFtpToLocal::beginRun()
     bytesReceived = 0;
     totalBytes = 0;
     runStarted = true;
-    connection->list(remoteDir);
+    if (cancelRequested) {
+        finishStep();
+        // Nothing runs on a connection that is gone, so no done() will end the job.
+        if (!closeIssued)
+            QTimer::singleShot(0, this, [this] { endJob(); });
+        return;
+    }
+    listNext(remoteDir);
+}
+
+void CopyFtpToLocal::listNext(const QString &dir)
+{
+    pathsListed.clear();
+    connection->list(dir);
 }
 
 void CopyFtpToLocal::wireConnection()
@@ -209,6 +232,16 @@ void CopyFtpToLocal::setTransferMode(QString mode)
     transferMode = std::move(mode);
 }
 
+void CopyFtpToLocal::setMaxFileSize(qint64 bytes)
+{
+    maxFileSize = qMax<qint64>(0, bytes);
+}
+
+void CopyFtpToLocal::setFilesOnly(bool only)
+{
+    filesOnly = only;
+}
+
 void CopyFtpToLocal::setLastModified(QString path, QDateTime when)
 {
     if (!when.isValid())
@@ -239,31 +272,60 @@ void CopyFtpToLocal::cancel()
         emitFileDownloaded(fi.fileName(), fi);
     }
     emit downloadCanceled();
+    // Ending already, or the open question's answer is read next and sees
+    // the cancel.
+    if (finished || asking)
+        return;
+    stopRunning();
+}
+
+void CopyFtpToLocal::stopRunning()
+{
+    // Nothing queued starts any more, and a running LIST or RETR is stopped
+    // on the server (ABOR).
+    connection->abort();
+    // Before the run has started, start() takes it from here.
+    if (!runStarted)
+        return;
+    // A running command reports its end, and the job closes the connection
+    // then; with none running, nothing would.
+    if (connection->currentId() == 0)
+        finishStep();
 }
 
 void CopyFtpToLocal::ftp_listInfo(const UrlInfo &uI)
 {
-    if (!runStarted)
+    if (!runStarted || cancelRequested || !listing || listingCut)
         return;
-    if (cancelRequested) {
-        closeConnection();
-        finished = true;
+    if (entriesListed == maxListedEntries) {
+        stopListing();
         return;
     }
-    if (!listing)
+    ++entriesListed;
+    if (!listingSubdirs && !wantedNames.contains(uI.name()))
         return;
-    if (!listingSubdirs) {
-        if (!wantedNames.contains(uI.name()))
-            return;
-        wantedFound.insert(uI.name());
-    }
-    // Symlinks are skipped: their listed size is that of the link text.
-    if (uI.isSymLink() || !isSafeEntryName(uI.name()))
-        return;
-
     const QString path = listingSubdirs ? dirsToList.first() + QLatin1Char('/') + uI.name() : uI.name();
-    if (!withinLimits(path, uI)) {
-        incomplete = true;
+    // A server may list a name again and again: it counts once.
+    if (pathsListed.contains(path))
+        return;
+    pathsListed.insert(path);
+    if (!listingSubdirs)
+        wantedFound.insert(path);
+
+    // Inside a fetched folder "." and ".." are no entries of their own, and
+    // symlinks are skipped (their listed size is that of the link text).
+    // A wanted name that is a link was asked for and does not come.
+    const QString name = uI.name();
+    if (name == QLatin1String(".") || name == QLatin1String(".."))
+        return;
+    if (uI.isSymLink()) {
+        if (!listingSubdirs)
+            reportNotFetched(path, QStringLiteral("symbolischer Link"));
+        return;
+    }
+    const QString refused = refusal(path, uI);
+    if (!refused.isEmpty()) {
+        reportNotFetched(path, refused);
         return;
     }
     if (uI.isDir()) {
@@ -276,21 +338,57 @@ void CopyFtpToLocal::ftp_listInfo(const UrlInfo &uI)
     }
 }
 
-bool CopyFtpToLocal::withinLimits(const QString &path, const UrlInfo &uI) const
+// Why the entry at path is not fetched; empty when it is.
+QString CopyFtpToLocal::refusal(const QString &path, const UrlInfo &uI) const
 {
+    if (!isSafeEntryName(uI.name()))
+        return QStringLiteral("Name nicht zulässig");
     if ((remoteDir + path).toUtf8().size() > maxRemotePathBytes)
-        return false;
-    if (uI.isDir())
-        return path.count(QLatin1Char('/')) < maxDepth;
+        return QStringLiteral("Pfad länger als %1 Bytes").arg(maxRemotePathBytes);
+    if (uI.isDir()) {
+        if (path.count(QLatin1Char('/')) >= maxDepth)
+            return QStringLiteral("mehr als %1 Ordner tief").arg(maxDepth);
+        if (filesOnly && !listingSubdirs)
+            return QStringLiteral("Ordner");
+        return QString();
+    }
     // A size the job's total cannot hold could never be fetched either.
-    return uI.size() >= 0 && uI.size() <= std::numeric_limits<qint64>::max() - totalBytes;
+    if (uI.size() < 0 || uI.size() > std::numeric_limits<qint64>::max() - totalBytes)
+        return QStringLiteral("Grösse nicht verwendbar");
+    if (maxFileSize > 0 && uI.size() > maxFileSize)
+        return QStringLiteral("grösser als %1 Bytes").arg(maxFileSize);
+    return QString();
+}
+
+// Something the job set out to fetch does not come: the run is incomplete,
+// and the log says what and why.
+void CopyFtpToLocal::reportNotFetched(const QString &path, const QString &reason)
+{
+    incomplete = true;
+    ++notFetchedReported;
+    if (notFetchedReported <= maxNotFetchedLines) {
+        writeLogLine(QStringLiteral("</font> Nicht geladen: ") + (remoteDir + path).toHtmlEscaped()
+                     + QStringLiteral(" (") + reason + QLatin1Char(')'));
+    } else if (notFetchedReported == maxNotFetchedLines + 1) {
+        writeLogLine(QStringLiteral("</font> Weitere Einträge werden nicht geladen und nicht mehr einzeln gemeldet"));
+    }
+}
+
+void CopyFtpToLocal::stopListing()
+{
+    // What was listed is fetched; the rest, unlisted folders included, is not.
+    listingCut = true;
+    incomplete = true;
+    dirsToList.clear();
+    dirsToCreate = dirsToCreate.mid(0, foldersListed);
+    writeLogLine(QStringLiteral("</font> Auflistung nach %1 Einträgen beendet, der Rest wird nicht geladen")
+                     .arg(maxListedEntries));
+    connection->abort();
 }
 
 void CopyFtpToLocal::queueFile(const QString &path, const UrlInfo &uI)
 {
-    fileQueue.append(path);
-    sizeByPath.insert(path, uI.size());
-    dateByPath.insert(path, uI.lastModified());
+    fileQueue.push_back({path, uI.size(), uI.lastModified()});
     totalBytes += uI.size();
 }
 
@@ -302,12 +400,19 @@ void CopyFtpToLocal::ftp_done(bool)
         endJob();
         return;
     }
+    if (cancelRequested) {
+        finishStep();
+        if (!closeIssued)
+            endJob();
+        return;
+    }
     if (listing && !dirsToList.isEmpty()) {
         if (listingSubdirs)
             dirsToList.removeFirst();
         listingSubdirs = true;
         if (!dirsToList.isEmpty()) {
-            connection->list(remoteDir + dirsToList.first());
+            ++foldersListed;
+            listNext(remoteDir + dirsToList.first());
             return;
         }
     }
@@ -336,6 +441,9 @@ void CopyFtpToLocal::endListing()
                      + QStringLiteral(" Bytes"));
 
     for (const QString &path : qAsConst(dirsToCreate)) {
+        // A receiver may cancel: from then on nothing is created.
+        if (cancelRequested)
+            break;
         // A folder that is a link here is not entered: its files stay unfetched.
         if (!isLinkFreeFolder(localDir, path)) {
             incomplete = true;
@@ -347,7 +455,7 @@ void CopyFtpToLocal::endListing()
     }
     dirsToCreate.clear();
 
-    if (!fileQueue.isEmpty())
+    if (!fileQueue.empty())
         nextFileStep();
     else
         finishStep();
@@ -363,10 +471,10 @@ void CopyFtpToLocal::nextFileStep()
         if (finished)
             return;
         const bool transferIssued = makeNextFile();
-        fileQueue.removeFirst();
+        fileQueue.pop_front();
         if (transferIssued || finished)
             return;
-        if (fileQueue.isEmpty()) {
+        if (fileQueue.empty()) {
             finishStep();
             return;
         }
@@ -375,16 +483,22 @@ void CopyFtpToLocal::nextFileStep()
 
 bool CopyFtpToLocal::makeNextFile()
 {
-    const QString path = fileQueue.first();
-    const QString local = localDir + path;
-    if (!isLinkFreeFolder(localDir, path.section(QLatin1Char('/'), 0, -2))) {
+    const QueuedFile &queued = fileQueue.front();
+    const QString local = localDir + queued.path;
+    if (!isLinkFreeFolder(localDir, queued.path.section(QLatin1Char('/'), 0, -2))) {
         incomplete = true;
         setCurrentFile(nullptr);
         return false;
     }
 
     if (!overwriteAll && QFileInfo::exists(local)) {
-        switch (OverwriteQuestion::ask(local)) {
+        asking = true;
+        const OverwriteQuestion::Answer answer = OverwriteQuestion::ask(local);
+        asking = false;
+        // Cancelled while the question was open: the file stays as it is.
+        if (cancelRequested)
+            return false;
+        switch (answer) {
         case OverwriteQuestion::Overwrite:
             break;
         case OverwriteQuestion::OverwriteAll:
@@ -411,10 +525,10 @@ bool CopyFtpToLocal::makeNextFile()
     }
     setCurrentFile(file);
 
-    const qint64 size = sizeByPath.value(path);
-    if (size == 0) {
+    if (queued.size == 0) {
         if (commitWhole(*file))
-            writeLogLine(QStringLiteral("</font> Download der Datei: ") + local + QStringLiteral(" abgeschlossen"));
+            writeLogLine(QStringLiteral("</font> Download der Datei: ") + local.toHtmlEscaped()
+                         + QStringLiteral(" abgeschlossen"));
         else
             incomplete = true;
         return false;
@@ -422,10 +536,10 @@ bool CopyFtpToLocal::makeNextFile()
     bytesReceived = 0;
     convertedReturns = 0;
     portionEndedInCr = false;
-    const int id = connection->get(remoteDir + path);
+    const int id = connection->get(remoteDir + queued.path);
     fileById.insert(id, file);
-    sizeById.insert(id, size);
-    dateById.insert(id, dateByPath.value(path));
+    sizeById.insert(id, queued.size);
+    dateById.insert(id, queued.date);
     return true;
 }
 
@@ -436,34 +550,32 @@ void CopyFtpToLocal::getData()
     // Read every portion, also the ones no file wants, so nothing piles up in
     // the client's buffer.
     const QByteArray portion = connection->readAll();
-    if (cancelRequested) {
-        // Stop the transfer itself rather than fetch the rest of it for
-        // nothing; the finish step that its end brings closes the connection.
-        if (!finished)
-            connection->abort();
-        finished = true;
+    if (cancelRequested)
         return;
-    }
     const int id = connection->currentId();
     QSaveFile *file = fileById.value(id);
     if (!file)
         return;
     const qint64 size = sizeById.value(id);
+    // Past the listed size already: the transfer is being stopped.
+    if (bytesReceived > size)
+        return;
 
     if (bytesReceived == 0) {
         QString name = file->fileName();
         name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         name = name.mid(name.lastIndexOf(QLatin1Char('/')) + 1) + QStringLiteral(" (") + QString::number(size)
                + QStringLiteral(" Bytes)");
-        writeLogLine(QStringLiteral("</font> Bitte warten, die Datei <font color=#FF0000><nobr>") + name
-                     + QStringLiteral("</nobr></font> wird heruntergeladen ..."));
+        writeLogLine(QStringLiteral("</font> Bitte warten, die Datei <font color=#FF0000><nobr>")
+                     + name.toHtmlEscaped() + QStringLiteral("</nobr></font> wird heruntergeladen ..."));
     }
 
+    // Progress counts no byte past the listed size, so the display of what
+    // is left never goes below 0.
+    const qint64 counted = qMin<qint64>(portion.size(), size - bytesReceived);
     bytesReceived += portion.size();
-    totalReceived += portion.size();
-    remainingBytes -= portion.size();
-    // Once more bytes than listed have come, the file cannot complete: the
-    // rest is not stored.
+    totalReceived += counted;
+    remainingBytes -= counted;
     if (bytesReceived <= size) {
         if (transferMode == QLatin1String("ASCII")) {
             const ConvertedPortion converted = convertLineEnds(portion, portionEndedInCr);
@@ -473,11 +585,15 @@ void CopyFtpToLocal::getData()
         } else {
             file->write(portion);
         }
+    } else {
+        // The file cannot complete any more, and a server that goes on
+        // sending would hold the job for ever.
+        connection->abort();
     }
 
     if (fileBar) {
         fileBar->setMaximum(progressSteps(size));
-        fileBar->setValue(progressValue(bytesReceived, size));
+        fileBar->setValue(progressValue(qMin(bytesReceived, size), size));
     }
     if (totalBar)
         totalBar->setValue(progressValue(totalReceived, totalBytes));
@@ -501,11 +617,19 @@ void CopyFtpToLocal::completeFile(int id)
                      + QStringLiteral(" Return-Zeichen wurden konvertiert (ASCII-Modus)"));
         convertedReturns = 0;
     }
-    writeLogLine(QStringLiteral("</font> Download der Datei: ") + file->fileName() + QStringLiteral(" abgeschlossen"));
+    writeLogLine(QStringLiteral("</font> Download der Datei: ") + file->fileName().toHtmlEscaped()
+                 + QStringLiteral(" abgeschlossen"));
 
     QString path = file->fileName();
-    if (decompress)
-        path = unpackCompressedFile(path);
+    if (decompress) {
+        bool unpackFailed = false;
+        path = unpackCompressedFile(path, &unpackFailed);
+        if (unpackFailed) {
+            // The packed file stays; the plain one did not arrive.
+            incomplete = true;
+            writeLogLine(QStringLiteral("</font> Entpacken fehlgeschlagen: ") + path.toHtmlEscaped());
+        }
+    }
     setLastModified(path, date);
     QFileInfo fi(path);
     emitFileDownloaded(path, fi);
@@ -528,7 +652,7 @@ void CopyFtpToLocal::ftp_commandFinished(int id, bool error)
     // listed number of bytes. Any other end (failed, short, grown, cancelled)
     // leaves the local file as it was.
     if (fileById.contains(id)) {
-        if (!error && bytesReceived == sizeById.value(id)) {
+        if (!error && !cancelRequested && bytesReceived == sizeById.value(id)) {
             completeFile(id);
         } else {
             incomplete = true;
@@ -537,13 +661,21 @@ void CopyFtpToLocal::ftp_commandFinished(int id, bool error)
             dateById.remove(id);
         }
     }
+    // Closing now, while the end of the stopped command is reported, keeps
+    // the close from being dropped with that failure.
+    if (cancelRequested) {
+        if (!finished)
+            finishStep();
+        return;
+    }
     if (listing)
         return;
-    if (!fileQueue.isEmpty())
+    if (!fileQueue.empty())
         nextFileStep();
     else
         finishStep();
 }
+
 
 void CopyFtpToLocal::finishStep()
 {
@@ -608,7 +740,9 @@ void CopyFtpToLocal::writeLogLine(const QString &text)
 {
     if (!logEdit)
         return;
-    logEdit->append(QStringLiteral("<font color=#007700>") + host + text);
+    // The log is rich text: every text from outside (host, names, paths) is
+    // escaped by the callers, so it shows as text and never as markup.
+    logEdit->append(QStringLiteral("<font color=#007700>") + host.toHtmlEscaped() + text);
     logEdit->verticalScrollBar()->setValue(logEdit->verticalScrollBar()->maximum());
 }
 

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <deque>
+
 class OFtp;
 class OProgressBars;
 class QFileInfo;
@@ -41,6 +43,12 @@ public:
     void forceOverwriteAll();
     void setJobIndex(int index);
     static void setTransferMode(QString mode);
+    // A listed file larger than bytes is not fetched, and a transfer that
+    // delivers more is stopped; 0 (the default) sets no limit.
+    void setMaxFileSize(qint64 bytes);
+    // Wanted names that are folders are not entered (default: they are
+    // fetched whole).
+    void setFilesOnly(bool filesOnly);
 
     // Gives path the modification time when (whole seconds, local time) and
     // keeps its access time.
@@ -68,9 +76,21 @@ signals:
     void downloadCanceled();
 
 private:
+    // A file the listing found, waiting for its transfer.
+    struct QueuedFile
+    {
+        QString path; // relative to remoteDir and localDir
+        qint64 size;
+        QDateTime date;
+    };
+
     void wireConnection();
     void beginRun();
-    bool withinLimits(const QString &path, const UrlInfo &uI) const;
+    void stopRunning();
+    QString refusal(const QString &path, const UrlInfo &uI) const;
+    void reportNotFetched(const QString &path, const QString &reason);
+    void stopListing();
+    void listNext(const QString &dir);
     void queueFile(const QString &path, const UrlInfo &uI);
     void endListing();
     void nextFileStep();
@@ -102,6 +122,8 @@ private:
     // connect and login, not to this run.
     bool runStarted = false;
     bool closeIssued = false;
+    bool asking = false; // the overwrite question is open
+    bool listingCut = false; // the entry bound stopped the listing
     // Something the job set out to fetch did not arrive: the outcome line
     // says "unvollständig".
     bool incomplete = false;
@@ -112,16 +134,21 @@ private:
     QStringList connectionData;
     QStringList wantedNames;
     QSet<QString> wantedFound; // wanted names the top-level listing held
-    QStringList fileQueue;
+    // Relative paths the running LIST has given so far: each is taken once.
+    QSet<QString> pathsListed;
+    qint64 entriesListed = 0;
+    int foldersListed = 0; // below the top level, LISTs issued
+    int notFetchedReported = 0;
+    qint64 maxFileSize = 0;
+    bool filesOnly = false;
+    std::deque<QueuedFile> fileQueue;
     QStringList dirsToCreate;
     QStringList dirsToList;
-    QMap<QString, qint64> sizeByPath;
     // Downloads in progress by command id; each is written beside its target
     // and replaces it only when complete.
     QMap<int, QSaveFile *> fileById;
     QMap<int, qint64> sizeById;
     QMap<int, QDateTime> dateById;
-    QMap<QString, QDateTime> dateByPath;
     QSaveFile *currentFile = nullptr;
     qint64 convertedReturns = 0;
     bool portionEndedInCr = false; // a CR LF may be cut between two portions

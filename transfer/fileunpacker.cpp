@@ -69,23 +69,31 @@ bool inflateInto(QFile &packed, QSaveFile &target, quint64 expected)
 
 } // namespace
 
-QString unpackCompressedFile(const QString &path)
+QString unpackCompressedFile(const QString &path, bool *failed)
 {
+    if (failed)
+        *failed = false;
     QFile packed(path);
     if (!packed.open(QIODevice::ReadOnly))
         return path;
     if (packed.read(compressedMarker().size()) != compressedMarker())
         return path;
     const QByteArray length = packed.read(4);
-    if (length.size() != 4)
+    if (length.size() != 4) {
+        if (failed)
+            *failed = true;
         return path;
+    }
 
     const QString target = path.endsWith(compressedSuffix) ? path.left(path.size() - compressedSuffix.size()) : path;
     // Not committed, the unpacked file is dropped and the download stays.
     WholeFile unpacked(target);
     if (!unpacked.open(QIODevice::WriteOnly)
-        || !inflateInto(packed, unpacked, qFromBigEndian<quint32>(length.constData())) || !commitWhole(unpacked))
+        || !inflateInto(packed, unpacked, qFromBigEndian<quint32>(length.constData())) || !commitWhole(unpacked)) {
+        if (failed)
+            *failed = true;
         return path;
+    }
     packed.close();
     if (target != path)
         QFile::remove(path);

@@ -7,8 +7,9 @@
 // The data must unpack whole to exactly the stored length; the download is
 // removed only after the unpacked file has been written completely. Returns the path
 // that holds the data afterwards: the unpacked file, or the unchanged path
-// when the file is plain or does not unpack.
-QString unpackCompressedFile(const QString &path);
+// when the file is plain or does not unpack. failed, when given, tells a
+// marked file that did not unpack from a plain one.
+QString unpackCompressedFile(const QString &path, bool *failed = nullptr);
 
 // Memory stays at two blocks of this size, whatever the file expands to.
 constexpr int unpackBlockSize = 1 << 20;

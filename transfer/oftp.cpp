@@ -73,6 +73,7 @@ void OFtp::ftp_stateChanged(int state)
 
 void OFtp::writeStateLine(const QString &text)
 {
+    // The log is rich text; the host name is shown as text, never read as markup.
     if (logEdit)
-        logEdit->append(QStringLiteral("<font color=#007700>") + host + text);
+        logEdit->append(QStringLiteral("<font color=#007700>") + host.toHtmlEscaped() + text);
 }

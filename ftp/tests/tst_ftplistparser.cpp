@@ -67,6 +67,11 @@ void TestFtpListParser::entries_data()
                                      << "x" << "file" << "" << qint64(2) << at(2023, 3, 4);
     QTest::newRow("size over 4 GiB") << "-rw-r--r--    1 65534    65534    4294979641 Jun 30  2024 release.iso"
                                      << "release.iso" << "file" << "" << qint64(4294979641) << at(2024, 6, 30);
+    // Too large to hold, still an entry: its user must know it was there.
+    QTest::newRow("size of 2^63") << "-rw-r--r--   1 u g 9223372036854775808 Mar  4  2023 x" << "x" << "file" << ""
+                                  << qint64(-1) << at(2023, 3, 4);
+    QTest::newRow("size beyond 64 bits") << "-rw-r--r--   1 u g 99999999999999999999 Mar  4  2023 x" << "x" << "file"
+                                         << "" << qint64(-1) << at(2023, 3, 4);
     QTest::newRow("zero-byte file") << "-rw-r--r--    1 ftp ftp 0 Jun 30  2024 empty"
                                     << "empty" << "file" << "" << qint64(0) << at(2024, 6, 30);
     QTest::newRow("no group column") << "-rw-r--r--    1 ftp 7 Jun 30  2024 seven"
@@ -119,7 +124,6 @@ void TestFtpListParser::skipped_data()
     QTest::newRow("bad day") << "-rw-r--r--   1 u g 5 Feb 30  2023 x";
     QTest::newRow("bad time") << "-rw-r--r--   1 u g 5 Feb  3 25:99 x";
     QTest::newRow("size not a number") << "-rw-r--r--   1 u g 5x Mar  4  2023 x";
-    QTest::newRow("size beyond 64 bits") << "-rw-r--r--   1 u g 99999999999999999999 Mar  4  2023 x";
     QTest::newRow("named pipe") << "prw-r--r--   1 u g 0 Mar  4  2023 fifo";
     QTest::newRow("device") << "crw-r--r--   1 u g 0 Mar  4  2023 tty";
     QTest::newRow("dos bad date") << "13-45-23  10:15AM       <DIR>          x";

@@ -290,32 +290,39 @@ void TestBulletinE2e::endsAtOnce_data()
     // open; markup out of bounds counts as nothing qualified, so the fallback
     // would show there.
     QTest::addColumn<QString>("fallback");
+    QTest::addColumn<bool>("asFolder"); // a folder holding a file takes the message file's name
+    QTest::addColumn<bool>("fetched");  // its RETR was sent
 
     const QByteArray notice = "[INFO_ABC][20080101][3]Hallo, dies ist eine lange Nachricht.[END]";
-    QTest::newRow("blank message file")
-        << QByteArray(" \r\n\t\n") << QStringList{} << "secret" << true << false << qint64(0) << "Fallback";
-    QTest::newRow("refused login") << notice << QStringList{} << "other" << true << true << qint64(0) << "Fallback";
-    QTest::newRow("unreachable server")
-        << notice << QStringList{} << "secret" << false << true << qint64(0) << "Fallback";
-    QTest::newRow("short download shows nothing")
-        << notice << QStringList{"short:/mirn_messages.txt=12"} << "secret" << true << true << qint64(0) << "Fallback";
+    QTest::newRow("blank message file") << QByteArray(" \r\n\t\n") << QStringList{} << "secret" << true << false
+                                        << qint64(0) << "Fallback" << false << true;
+    QTest::newRow("refused login") << notice << QStringList{} << "other" << true << true << qint64(0) << "Fallback"
+                                   << false << false;
+    QTest::newRow("unreachable server") << notice << QStringList{} << "secret" << false << true << qint64(0)
+                                        << "Fallback" << false << false;
+    QTest::newRow("short download shows nothing") << notice << QStringList{"short:/mirn_messages.txt=12"} << "secret"
+                                                  << true << true << qint64(0) << "Fallback" << false << true;
     QTest::newRow("message file over 8 MiB is not read")
-        << notice << QStringList{} << "secret" << true << true << qint64(8388609) << "Fallback";
+        << notice << QStringList{} << "secret" << true << true << qint64(8388609) << "Fallback" << false << false;
+    QTest::newRow("message file of 9 MiB is not fetched")
+        << notice << QStringList{} << "secret" << true << true << qint64(9437184) << "Fallback" << false << false;
+    QTest::newRow("folder named like the message file is not entered")
+        << notice << QStringList{} << "secret" << true << true << qint64(0) << "Fallback" << true << false;
 
     // Markup that would crash the layout or keep it busy for minutes.
     const QByteArray header = "[INFO_ABC][20080101][3]";
     QTest::newRow("6,000 nested tables")
         << header + QByteArray("<table><tr><td>").repeated(6000) + "[END]" << QStringList{} << "secret" << true
-        << true << qint64(0) << "";
+        << true << qint64(0) << "" << false << true;
     QTest::newRow("200,000 nested lists")
         << header + QByteArray("<ul><li>").repeated(200000) + "[END]" << QStringList{} << "secret" << true << true
-        << qint64(0) << "";
+        << qint64(0) << "" << false << true;
     QTest::newRow("400,000 bold tags")
         << header + QByteArray("<b>").repeated(400000) + "[END]" << QStringList{} << "secret" << true << true
-        << qint64(0) << "";
+        << qint64(0) << "" << false << true;
     QTest::newRow("2,000,000 line breaks")
         << header + QByteArray("<br>").repeated(2000000) + "[END]" << QStringList{} << "secret" << true << true
-        << qint64(0) << "";
+        << qint64(0) << "" << false << true;
 }
 
 void TestBulletinE2e::endsAtOnce()
@@ -327,6 +334,8 @@ void TestBulletinE2e::endsAtOnce()
     QFETCH(bool, countersKept);
     QFETCH(qint64, grownTo);
     QFETCH(QString, fallback);
+    QFETCH(bool, asFolder);
+    QFETCH(bool, fetched);
 
     const QString counter = QStringLiteral("install/messages/temp[info_abc][20080101]");
     QVERIFY(writeFile(m_root->filePath(counter), "1"));
@@ -340,6 +349,11 @@ void TestBulletinE2e::endsAtOnce()
     }
     if (grownTo > 0)
         QVERIFY(QFile::resize(m_serverRoot->filePath(QStringLiteral("mirn_messages.txt")), grownTo));
+    if (asFolder) {
+        const QString folder = m_serverRoot->filePath(QStringLiteral("mirn_messages.txt"));
+        QVERIFY(QFile::remove(folder) && QDir().mkdir(folder));
+        QVERIFY(writeFile(folder + QStringLiteral("/inside.txt"), file));
+    }
 
     startBulletin(QStringLiteral("info_abc"), QStringLiteral("2.04"), fallback);
     QVERIFY(m_bulletin.waitForFinished(finishTimeoutMs));
@@ -351,6 +365,12 @@ void TestBulletinE2e::endsAtOnce()
     QCOMPARE(treeOf(m_root->path()), expected);
     if (countersKept)
         QCOMPARE(readFile(m_root->filePath(counter)), QByteArray("1")); // nothing shown, nothing counted
+    if (serverRuns && serverPassword == QLatin1String("secret")) {
+        // The download closes the connection before the program goes on.
+        QVERIFY(m_server->waitForCommand(QStringLiteral("QUIT")));
+        QCOMPARE(m_server->commands().contains(QStringLiteral("RETR /mirn_messages.txt")), fetched);
+        QVERIFY(!m_server->commands().contains(QStringLiteral("LIST /mirn_messages.txt")));
+    }
 }
 
 void TestBulletinE2e::watchdogEndsBlockedRun_data()

@@ -40,6 +40,13 @@ hostile:
   fail-after-retr:<path>      RETR sends the whole file, then answers 451
   listing-tree:<dir>=<file>   LIST <dir> and every directory below it answer
                               with the bytes of <file>
+  endless-listing:<dir>=<file>
+                              LIST <dir> answers with the lines of <file>
+                              again and again, without end; "{n}" in them
+                              becomes the number of the round
+  endless-retr:<path>         RETR sends the file, then zero bytes without end
+  stall-retr:<path>=<n>       RETR sends the first <n> bytes, then nothing,
+                              the transfer held open
 Remote paths compare after normalisation, relative to the current directory.
 """
 
@@ -90,6 +97,9 @@ class Modes:
         self.repeat_120 = 0
         self.ignore_abor = False
         self.silent_quit = False
+        self.endless_listings = {}
+        self.endless_retr = set()
+        self.stall = {}
         for mode in args:
             name, _, value = mode.partition(":")
             if mode == "multiline-greeting":
@@ -135,6 +145,15 @@ class Modes:
                 path, local = split_pair(value, name)
                 with open(local, "rb") as f:
                     self.listing_trees[path] = f.read()
+            elif name == "endless-listing":
+                path, local = split_pair(value, name)
+                with open(local, "rb") as f:
+                    self.endless_listings[path] = f.read()
+            elif name == "endless-retr" and value:
+                self.endless_retr.add(remote_key(value))
+            elif name == "stall-retr":
+                path, size = split_pair(value, name)
+                self.stall[path] = int(size)
             elif mode.startswith("throttle="):
                 self.throttle = int(mode[len("throttle="):])
             else:
@@ -176,6 +195,45 @@ class LimitedFile:
 
     def close(self):
         self._file.close()
+
+
+class EndlessFile(LimitedFile):
+    """A file that never ends: after its bytes, zero bytes."""
+
+    def __init__(self, path):
+        super().__init__(path, os.path.getsize(path))
+
+    def read(self, size):
+        return super().read(size) or b"\0" * size
+
+
+class StallingFile(LimitedFile):
+    """Its first `limit` bytes, then `stall` is called and nothing more
+    comes, while the transfer stays open."""
+
+    def __init__(self, path, limit, stall):
+        super().__init__(path, limit)
+        self._stall = stall
+
+    def read(self, size):
+        data = super().read(size)
+        if self._left <= 0 and self._stall is not None:
+            self._stall()
+            self._stall = None
+        return data
+
+
+class EndlessListing:
+    """A producer of the same listing lines, round after round."""
+
+    def __init__(self, lines):
+        self._lines = lines
+        self._round = 0
+
+    def more(self):
+        rounds = range(self._round, self._round + 1000)
+        self._round += 1000
+        return b"".join(self._lines.replace(b"{n}", b"%d" % n) for n in rounds)
 
 
 class EndlessReply:
@@ -302,6 +360,9 @@ class TestHandler(FTPHandler):
         if arg.lower() in ("-a", "-l", "-al", "-la"):
             arg = ""
         path = self.fs.ftpnorm(arg or self.fs.cwd)
+        if path in self.modes.endless_listings:
+            self.push_dtp_data(EndlessListing(self.modes.endless_listings[path]), isproducer=True, cmd="LIST")
+            return True
         data = self.modes.listings.get(path)
         for top, tree in self.modes.listing_trees.items():
             if data is None and (path == top or path.startswith(top + "/")):
@@ -316,6 +377,7 @@ class TestHandler(FTPHandler):
         local = self.modes.files.get(path)
         if local is None and (path in self.modes.short or path in self.modes.drop
                               or path in self.modes.split or path in self.modes.fail_after
+                              or path in self.modes.endless_retr or path in self.modes.stall
                               or self.modes.ignore_abor):
             local = self.fs.ftp2fs(path)
         if local is None:
@@ -324,6 +386,12 @@ class TestHandler(FTPHandler):
             size = os.path.getsize(local)
             if path in self.modes.drop:
                 data = LimitedFile(local, max(1, size // 2), self.close)
+            elif path in self.modes.endless_retr:
+                data = EndlessFile(local)
+            elif path in self.modes.stall:
+                # No more write events for the data connection: it stays
+                # open and silent until the client gives up on it.
+                data = StallingFile(local, self.modes.stall[path], lambda: self.data_channel.del_channel())
             elif self.modes.ignore_abor:
                 data = LimitedFile(local, size // 2)
             else:

@@ -10,7 +10,9 @@
 #include "progressscale.h"
 #include "testfiles.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLCDNumber>
 #include <QMessageBox>
@@ -20,6 +22,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextEdit>
+#include <QTextFrame>
 #include <QtTest>
 
 #include <memory>
@@ -142,6 +145,11 @@ private slots:
     void silentServer_data();
     void silentServer();
     void connectionLostWithManyFilesLeft();
+    void repeatedNames();
+    void namesShownAsText_data();
+    void namesShownAsText();
+    void callerLimits_data();
+    void callerLimits();
     void linksInLocalFolder_data();
     void linksInLocalFolder();
     void emptyLocalFolderIsRefused();
@@ -302,20 +310,22 @@ void TestCopyFtpToLocal::overwriteQuestion_data()
     QTest::addColumn<QList<ModalBoxAnswerer::Answer>>("answers");
     QTest::addColumn<QStringList>("contents");
     QTest::addColumn<int>("questions");
+    QTest::addColumn<bool>("complete");
 
     using A = ModalBoxAnswerer;
     QTest::newRow("Ja each time") << false << QList<A::Answer>{A::click("Ja"), A::click("Ja"), A::click("Ja")}
-                                  << QStringList{"new a", "new b", "new c"} << 3;
+                                  << QStringList{"new a", "new b", "new c"} << 3 << true;
     QTest::newRow("Ja, alle") << false << QList<A::Answer>{A::click("Ja, alle")}
-                              << QStringList{"new a", "new b", "new c"} << 1;
+                              << QStringList{"new a", "new b", "new c"} << 1 << true;
     QTest::newRow("Nein, Ja, Nein") << false
                                     << QList<A::Answer>{A::click("Nein"), A::click("Ja"), A::click("Nein")}
-                                    << QStringList{"old a", "new b", "old c"} << 3;
+                                    << QStringList{"old a", "new b", "old c"} << 3 << false;
     QTest::newRow("Escape abandons the job") << false << QList<A::Answer>{A::escape()}
-                                             << QStringList{"old a", "old b", "old c"} << 1;
+                                             << QStringList{"old a", "old b", "old c"} << 1 << false;
     QTest::newRow("close control abandons the job") << false << QList<A::Answer>{A::closeControl()}
-                                                    << QStringList{"old a", "old b", "old c"} << 1;
-    QTest::newRow("forced: no question") << true << QList<A::Answer>{} << QStringList{"new a", "new b", "new c"} << 0;
+                                                    << QStringList{"old a", "old b", "old c"} << 1 << false;
+    QTest::newRow("forced: no question") << true << QList<A::Answer>{} << QStringList{"new a", "new b", "new c"} << 0
+                                         << true;
 }
 
 void TestCopyFtpToLocal::overwriteQuestion()
@@ -324,6 +334,7 @@ void TestCopyFtpToLocal::overwriteQuestion()
     QFETCH(QList<ModalBoxAnswerer::Answer>, answers);
     QFETCH(QStringList, contents);
     QFETCH(int, questions);
+    QFETCH(bool, complete);
 
     Sandbox box;
     for (const char *name : {"a", "b", "c"}) {
@@ -334,8 +345,10 @@ void TestCopyFtpToLocal::overwriteQuestion()
     QVERIFY(server);
 
     ModalBoxAnswerer answerer(answers);
-    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"a.txt", "b.txt", "c.txt"}, box.local, nullptr,
-                                   nullptr, nullptr, nullptr, nullptr, nullptr);
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"a.txt", "b.txt", "c.txt"}, box.local, &log,
+                                   &totalBar, nullptr, nullptr, nullptr, nullptr);
     if (force)
         job->forceOverwriteAll();
     JobRecorder recorder(job);
@@ -361,6 +374,7 @@ void TestCopyFtpToLocal::overwriteQuestion()
     QCOMPARE(treeOf(box.local), (QStringList{"a.txt", "b.txt", "c.txt"}));
     QCOMPARE(commandsStartingWith(*server, {"RETR"}).size(), contents.filter("new").size());
     QCOMPARE(recorder.events.mid(recorder.events.size() - 2), (QStringList{"finished", "ready 0"}));
+    QCOMPARE(logLines(log).last(), server->host() + (complete ? completeLine : incompleteLine));
 }
 
 void TestCopyFtpToLocal::asciiMode_data()
@@ -429,6 +443,8 @@ void TestCopyFtpToLocal::incompleteTransfer_data()
     // The listed size is reached with the first portion, the rest follows.
     QTest::newRow("file grew after the listing") << 200 << 100 << "split-retr:/pub/a.txt=100";
     QTest::newRow("error reply after the data") << 10 << 10 << "fail-after-retr:/pub/a.txt";
+    // Stopped at the first byte past the listed size.
+    QTest::newRow("transfer never ends") << 100 << 100 << "endless-retr:/pub/a.txt";
 }
 
 void TestCopyFtpToLocal::incompleteTransfer()
@@ -455,14 +471,21 @@ void TestCopyFtpToLocal::incompleteTransfer()
     auto server = startServer(box.root, modes);
     QVERIFY(server);
 
+    QWidget panel;
     QTextEdit log;
-    QProgressBar totalBar;
+    QProgressBar totalBar, fileBar;
+    auto *display = new QLCDNumber(&panel);
     auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"a.txt", "b.txt"}, box.local, &log, &totalBar,
-                                   nullptr, nullptr, nullptr, nullptr);
+                                   &fileBar, nullptr, nullptr, display);
     job->forceOverwriteAll();
     JobRecorder recorder(job);
+    // What the display shows while the bars move: never less than nothing.
+    double leastShown = 0;
+    for (QProgressBar *bar : {&totalBar, &fileBar})
+        connect(bar, &QProgressBar::valueChanged, job, [&] { leastShown = qMin(leastShown, display->value()); });
     job->start();
     QVERIFY(recorder.waitForEnd());
+    QCOMPARE(leastShown, 0.0);
 
     QCOMPARE(commandsStartingWith(*server, {"RETR"}), (QStringList{"RETR /pub/a.txt", "RETR /pub/b.txt"}));
     QCOMPARE(readFile(box.localFile("a.txt")), QByteArray("old"));
@@ -486,16 +509,23 @@ void TestCopyFtpToLocal::incompleteTransfer()
 
 void TestCopyFtpToLocal::cancel_data()
 {
-    QTest::addColumn<bool>("duringListing");
+    QTest::addColumn<QString>("when");
     QTest::addColumn<bool>("oldFile");
-    QTest::newRow("during the listing") << true << false;
-    QTest::newRow("during a transfer, no local file") << false << false;
-    QTest::newRow("during a transfer, old local file kept") << false << true;
+    QTest::newRow("within the first event window of start") << "start" << true;
+    QTest::newRow("during the listing") << "listing" << false;
+    QTest::newRow("during a transfer, no local file") << "transfer" << false;
+    QTest::newRow("during a transfer, old local file kept") << "transfer" << true;
+    // No byte comes any more, long before the idle limit would end it.
+    QTest::newRow("during a stalled transfer") << "stalled" << true;
+    // Answered "Ja" after the cancel: the file is still left alone.
+    QTest::newRow("while the overwrite question is open") << "question" << true;
 }
 
 void TestCopyFtpToLocal::cancel()
 {
-    QFETCH(bool, duringListing);
+    // From the cancel on: no command but ABOR and QUIT, nothing changed
+    // locally, and the job ends at once.
+    QFETCH(QString, when);
     QFETCH(bool, oldFile);
 
     Sandbox box;
@@ -505,7 +535,14 @@ void TestCopyFtpToLocal::cancel()
     if (oldFile)
         QVERIFY(writeFile(box.localFile("big.bin"), "old"));
     const QFileInfo before(box.localFile("big.bin"));
-    auto server = startServer(box.root, {"throttle=65536"});
+    const QStringList treeBefore = treeOf(box.local);
+    // A listing that never ends unless the job stops it.
+    const QString endless = box.dir.filePath("listing");
+    QVERIFY(writeFile(endless, listLine('-', 1, "x{n}")));
+    const QString mode = when == "stalled" ? "stall-retr:/pub/big.bin=1000"
+        : when == "listing"                ? "endless-listing:/pub=" + endless
+                                           : "throttle=65536";
+    auto server = startServer(box.root, {mode});
     QVERIFY(server);
 
     OFtp ftp;
@@ -519,55 +556,84 @@ void TestCopyFtpToLocal::cancel()
     QProgressBar totalBar, fileBar;
     auto *job = new CopyFtpToLocal({}, "/pub", {"big.bin", "z.txt"}, box.local, &log, &totalBar, &fileBar, nullptr,
                                    nullptr, nullptr);
-    job->forceOverwriteAll();
+    if (when != "question")
+        job->forceOverwriteAll();
     JobRecorder recorder(job);
     QPointer<CopyFtpToLocal> guard(job);
-    bool canceled = false;
-    if (duringListing) {
-        // Connected before the job's own receiver, so the job sees the cancel
-        // with the first entry.
-        connect(&ftp, &FtpClient::listInfo, job, [&] {
-            if (!canceled && guard) {
-                canceled = true;
-                guard->cancel();
+    QElapsedTimer sinceCancel;
+    const auto cancelJob = [&] {
+        if (!sinceCancel.isValid() && guard) {
+            sinceCancel.start();
+            guard->cancel();
+        }
+    };
+    std::unique_ptr<ModalBoxAnswerer> answerer;
+    QTimer questionWatch;
+    if (when == "start") {
+        // Runs inside start(), while it lets pending events through.
+        QTimer::singleShot(0, job, cancelJob);
+    } else if (when == "question") {
+        connect(&questionWatch, &QTimer::timeout, job, [&] {
+            if (QApplication::activeModalWidget() && !answerer) {
+                cancelJob();
+                answerer = std::make_unique<ModalBoxAnswerer>(QList<ModalBoxAnswerer::Answer>{ModalBoxAnswerer::click("Ja")});
             }
         });
+        questionWatch.start(10);
+    } else if (when == "listing") {
+        // Connected before the job's own receiver, so the job sees the cancel
+        // with the first entry.
+        connect(&ftp, &FtpClient::listInfo, job, cancelJob);
     } else {
         connect(&fileBar, &QProgressBar::valueChanged, job, [&](int value) {
-            if (value > 0 && !canceled && guard) {
-                canceled = true;
-                QTimer::singleShot(0, guard.data(), &CopyFtpToLocal::cancel);
-            }
+            if (value > 0)
+                QTimer::singleShot(0, job, cancelJob);
         });
     }
     job->start(&ftp);
     QVERIFY(recorder.waitForEnd());
+    QVERIFY(sinceCancel.isValid());
+    QVERIFY2(sinceCancel.elapsed() < 5000, qPrintable(QString::number(sinceCancel.elapsed())));
 
-    QCOMPARE(commandsStartingWith(*server, {"RETR"}), duringListing ? QStringList() : QStringList{"RETR /pub/big.bin"});
+    const bool transfer = when == "transfer" || when == "stalled";
+    QStringList fetching;
+    if (when != "start")
+        fetching << "LIST /pub/";
+    if (transfer)
+        fetching << "RETR /pub/big.bin";
+    QCOMPARE(commandsStartingWith(*server, {"LIST", "RETR"}), fetching);
     QStringList lines{"Bitte warten, ..."};
     QStringList events;
-    if (duringListing) {
-        // Nothing wanted arrived.
-        lines << canceledLine.trimmed() << incompleteLine.trimmed();
-        events << "canceled";
-    } else {
+    if (when == "question")
+        lines << totalLine(bigSize + 1).trimmed();
+    if (transfer) {
         // The target as the file system then shows it: old or missing.
-        const QFileInfo after(box.localFile("big.bin"));
-        QCOMPARE(after.exists(), oldFile);
-        QCOMPARE(after.size(), before.size());
-        QCOMPARE(after.lastModified(), before.lastModified());
-        QCOMPARE(readFile(box.localFile("big.bin")), oldFile ? QByteArray("old") : QByteArray("<missing>"));
-        lines << totalLine(bigSize + 1).trimmed() << portionLine("big.bin", bigSize).trimmed()
-              << canceledLine.trimmed() << incompleteLine.trimmed();
+        lines << totalLine(bigSize + 1).trimmed() << portionLine("big.bin", bigSize).trimmed();
         events << QStringLiteral("file big.bin %1").arg(before.size())
-               << QStringLiteral("info %1 %2").arg(box.localFile("big.bin")).arg(before.size()) << "canceled";
+               << QStringLiteral("info %1 %2").arg(box.localFile("big.bin")).arg(before.size());
         QCOMPARE(recorder.fileDates.first(), before.lastModified());
     }
-    events << "finished" << "ready 0";
+    // Nothing wanted arrived.
+    lines << canceledLine.trimmed() << incompleteLine.trimmed();
+    events << "canceled" << "finished" << "ready 0";
     QCOMPARE(logLines(log), lines);
     QCOMPARE(recorder.events, events);
-    QCOMPARE(treeOf(box.local), oldFile ? QStringList{"big.bin"} : QStringList());
+
+    QCOMPARE(treeOf(box.local), treeBefore);
+    const QFileInfo after(box.localFile("big.bin"));
+    QCOMPARE(after.size(), before.size());
+    QCOMPARE(after.lastModified(), before.lastModified());
+    QCOMPARE(readFile(box.localFile("big.bin")), oldFile ? QByteArray("old") : QByteArray("<missing>"));
+
     QTRY_COMPARE(ftp.state(), FtpClient::Unconnected);
+    QVERIFY(server->waitForCommand("QUIT"));
+    QStringList sent = server->commands();
+    const auto lastOfRun = std::find_if(sent.crbegin(), sent.crend(), [](const QString &command) {
+        return command.startsWith("LIST") || command.startsWith("RETR") || command.startsWith("PASS");
+    });
+    sent = sent.mid(int(sent.crend() - lastOfRun));
+    sent.removeAll("ABOR");
+    QCOMPARE(sent, QStringList{"QUIT"});
     QCOMPARE(errors.count(), 0); // a cancel is no failure of the connection
 }
 
@@ -698,17 +764,39 @@ void TestCopyFtpToLocal::outcome_data()
     QTest::addColumn<QStringList>("wanted");
     QTest::addColumn<QStringList>("tree");
     QTest::addColumn<bool>("complete");
+    QTest::addColumn<QString>("reported"); // the log line that names what did not come
 
-    QTest::newRow("all there") << "" << QStringList{"a.txt", "b.txt"} << QStringList{"a.txt", "b.txt"} << true;
-    QTest::newRow("entries skipped on purpose") << "" << QStringList{"a.txt", "../x", "link"} << QStringList{"a.txt"}
-                                                << true;
-    QTest::newRow("nobody listens") << "refused" << QStringList{"a.txt"} << QStringList() << false;
-    QTest::newRow("password rejected") << "password" << QStringList{"a.txt"} << QStringList() << false;
+    QTest::newRow("all there") << "" << QStringList{"a.txt", "b.txt"} << QStringList{"a.txt", "b.txt"} << true << "";
+    QTest::newRow("entries skipped on purpose")
+        << "" << QStringList{"a.txt", "sub"} << QStringList{"a.txt", "sub/", "sub/c.txt"} << true << "";
+    QTest::newRow("nobody listens") << "refused" << QStringList{"a.txt"} << QStringList() << false << "";
+    QTest::newRow("password rejected") << "password" << QStringList{"a.txt"} << QStringList() << false << "";
+    // Not found, and shown in every line as the text it is.
+    QTest::newRow("host that reads as markup") << "host" << QStringList{"a.txt"} << QStringList() << false << "";
     QTest::newRow("wanted name missing") << "" << QStringList{"a.txt", "missing.txt"} << QStringList{"a.txt"}
-                                         << false;
-    QTest::newRow("one file short") << "short" << QStringList{"a.txt", "b.txt"} << QStringList{"a.txt"} << false;
+                                         << false << "";
+    QTest::newRow("one file short") << "short" << QStringList{"a.txt", "b.txt"} << QStringList{"a.txt"} << false
+                                    << "";
     QTest::newRow("listing of a directory fails") << "" << QStringList{"a.txt", "gone"}
-                                                  << QStringList{"a.txt", "gone/"} << false;
+                                                  << QStringList{"a.txt", "gone/"} << false << "";
+    QTest::newRow("wanted name is a symlink") << "" << QStringList{"a.txt", "link"} << QStringList{"a.txt"} << false
+                                              << " Nicht geladen: /pub/link (symbolischer Link)";
+    QTest::newRow("name with a slash") << "" << QStringList{"a.txt", "../x"} << QStringList{"a.txt"} << false
+                                       << " Nicht geladen: /pub/../x (Name nicht zulässig)";
+    QTest::newRow("name with a backslash") << "" << QStringList{"a.txt", "<i>back\\slash"} << QStringList{"a.txt"}
+                                           << false << " Nicht geladen: /pub/<i>back\\slash (Name nicht zulässig)";
+    QTest::newRow("name with a control character")
+        << "" << QStringList{"a.txt", "bell\aname"} << QStringList{"a.txt"} << false
+        << " Nicht geladen: /pub/bell\aname (Name nicht zulässig)";
+    QTest::newRow("size beyond 63 bits") << "" << QStringList{"a.txt", "huge"} << QStringList{"a.txt"} << false
+                                         << " Nicht geladen: /pub/huge (Grösse nicht verwendbar)";
+    // Its RETR names another file, which the server does not have.
+    QTest::newRow("name that is not UTF-8") << "" << QStringList{"a.txt", QStringLiteral("n\uFFFDx")}
+                                            << QStringList{"a.txt"} << false << "";
+    // Its target name is taken by a folder: the packed file stays.
+    QTest::newRow("packed file that does not unpack")
+        << "unpack" << QStringList{"a.txt", "c.txt.cpr"} << QStringList{"a.txt", "c.txt.cpr", "c.txt/"} << false
+        << " Entpacken fehlgeschlagen: LOCAL/c.txt.cpr";
 }
 
 void TestCopyFtpToLocal::outcome()
@@ -718,18 +806,31 @@ void TestCopyFtpToLocal::outcome()
     QFETCH(QStringList, wanted);
     QFETCH(QStringList, tree);
     QFETCH(bool, complete);
+    QFETCH(QString, reported);
 
     Sandbox box;
     QVERIFY(writeFile(box.remote("a.txt"), "a"));
     QVERIFY(writeFile(box.remote("b.txt"), "bb"));
+    QVERIFY(QDir().mkpath(box.remote("sub")) && writeFile(box.remote("sub/c.txt"), "c"));
+    const QByteArray packed = compressedFile("plain c");
+    QVERIFY(writeFile(box.remote("c.txt.cpr"), packed));
     // "gone" is listed but not there, so its own LIST fails.
     const QString listing = box.dir.filePath("listing");
     QVERIFY(writeFile(listing, listLine('-', 1, "a.txt") + listLine('-', 2, "b.txt") + listLine('d', 4096, "gone")
                                    + listLine('d', 4096, ".") + listLine('d', 4096, "..") + listLine('-', 4, "../x")
-                                   + listLine('l', 5, "link -> a.txt")));
-    QStringList modes{"listing:/pub=" + listing};
+                                   + listLine('l', 5, "link -> a.txt") + listLine('-', 1, "<i>back\\slash")
+                                   + listLine('-', 1, "bell\aname") + listLine('-', 1, "n\xffx")
+                                   + listLine('-', 1, "huge").replace(" 1 ", " 9223372036854775808 ")
+                                   + listLine('-', packed.size(), "c.txt.cpr") + listLine('d', 4096, "sub")));
+    // Inside a fetched folder: skipped without counting against the run.
+    const QString subListing = box.dir.filePath("sub-listing");
+    QVERIFY(writeFile(subListing, listLine('d', 4096, ".") + listLine('d', 4096, "..")
+                                      + listLine('l', 8, "inner -> ../a.txt") + listLine('-', 1, "c.txt")));
+    QStringList modes{"listing:/pub=" + listing, "listing:/pub/sub=" + subListing};
     if (fault == "short")
         modes << "short:/pub/b.txt=1";
+    if (fault == "unpack")
+        QVERIFY(QDir().mkdir(box.localFile("c.txt")));
     auto server = startServer(box.root, modes);
     QVERIFY(server);
     QStringList data = connectionData(*server);
@@ -740,21 +841,29 @@ void TestCopyFtpToLocal::outcome()
         closed.close();
     } else if (fault == "password") {
         data[3] += "wrong";
+    } else if (fault == "host") {
+        data[0] = "<b>x</b><table><tr><td>";
     }
 
     QTextEdit log;
     QProgressBar totalBar;
     auto *job = new CopyFtpToLocal(data, "/pub", wanted, box.local, &log, &totalBar, nullptr, nullptr, nullptr,
                                    nullptr);
+    job->decompress = true;
     JobRecorder recorder(job);
     job->start();
     QVERIFY(recorder.waitForEnd(10000));
 
     QCOMPARE(recorder.events.mid(recorder.events.size() - 2), (QStringList{"finished", "ready 0"}));
-    if (!fault.isEmpty() && fault != "short")
+    if (fault == "refused" || fault == "password" || fault == "host")
         QCOMPARE(commandsStartingWith(*server, {"LIST", "RETR"}), QStringList());
     QCOMPARE(treeOf(box.local), tree);
-    QCOMPARE(logLines(log).last(), server->host() + (complete ? completeLine : incompleteLine));
+    const QStringList lines = logLines(log);
+    QCOMPARE(lines.last(), data[0] + (complete ? completeLine : incompleteLine));
+    if (!reported.isEmpty())
+        QVERIFY2(lines.contains(data[0] + QString(reported).replace("LOCAL", box.local)),
+                 qPrintable(lines.join('\n')));
+    QVERIFY(log.document()->rootFrame()->childFrames().isEmpty());
 }
 
 void TestCopyFtpToLocal::hugeSizes_data()
@@ -815,6 +924,11 @@ void TestCopyFtpToLocal::listingLimits_data()
     // "/pub/" + 33 names of 120 bytes with their slashes: 3,997 bytes; 34
     // would make 4,118.
     QTest::newRow("4,096 bytes") << QString(120, 'n') << 34;
+    // The bound counts UTF-8 bytes: 60 characters of two bytes each go as
+    // deep as 120 of one byte.
+    QTest::newRow("names of 60 two-byte characters") << QString(60, QChar(0xFC)) << 34;
+    // "/pub/" + 33 names of 123 bytes with their slashes: exactly 4,096.
+    QTest::newRow("exactly 4,096 bytes") << QString(123, 'n') << 34;
 }
 
 void TestCopyFtpToLocal::listingLimits()
@@ -952,9 +1066,12 @@ void TestCopyFtpToLocal::fullDisk()
 void TestCopyFtpToLocal::silentServer_data()
 {
     QTest::addColumn<QString>("mode");
-    QTest::newRow("LIST never answered") << "answer:LIST=none";
-    QTest::newRow("PASV never answered") << "answer:PASV=none";
-    QTest::newRow("no data after 150") << "answer:RETR=150";
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("LIST never answered") << "answer:LIST=none" << false;
+    QTest::newRow("PASV never answered") << "answer:PASV=none" << false;
+    QTest::newRow("no data after 150") << "answer:RETR=150" << false;
+    // Every file has arrived by then: a failed close loses nothing.
+    QTest::newRow("QUIT never answered") << "answer:QUIT=none" << true;
 }
 
 void TestCopyFtpToLocal::silentServer()
@@ -962,6 +1079,7 @@ void TestCopyFtpToLocal::silentServer()
     // A server that stops answering cannot hold the job: the connection's
     // idle time limit fails the command, and the job ends incomplete.
     QFETCH(QString, mode);
+    QFETCH(bool, complete);
 
     Sandbox box;
     QVERIFY(writeFile(box.remote("a.txt"), "a"));
@@ -983,9 +1101,9 @@ void TestCopyFtpToLocal::silentServer()
     job->start(&ftp);
     QVERIFY(recorder.waitForEnd(10000));
 
-    QCOMPARE(recorder.events, (QStringList{"finished", "ready 0"}));
-    QCOMPARE(treeOf(box.local), QStringList());
-    QCOMPARE(logLines(log).last(), incompleteLine.trimmed());
+    QCOMPARE(recorder.events.mid(recorder.events.size() - 2), (QStringList{"finished", "ready 0"}));
+    QCOMPARE(treeOf(box.local), complete ? QStringList{"a.txt"} : QStringList());
+    QCOMPARE(logLines(log).last(), (complete ? completeLine : incompleteLine).trimmed());
     QCOMPARE(ftp.state(), FtpClient::Unconnected);
 }
 
@@ -1015,6 +1133,137 @@ void TestCopyFtpToLocal::connectionLostWithManyFilesLeft()
 
     QCOMPARE(recorder.events.mid(2), (QStringList{"finished", "ready 0"}));
     QCOMPARE(treeOf(box.local), QStringList{"d/"});
+}
+
+void TestCopyFtpToLocal::repeatedNames()
+{
+    // A name the server lists again within one listing counts once: one
+    // transfer, one LIST, one log line for a name that is not fetched.
+    Sandbox box;
+    QVERIFY(QDir().mkpath(box.remote("d")));
+    QVERIFY(writeFile(box.remote("a.txt"), "a"));
+    QVERIFY(writeFile(box.remote("d/x.txt"), "x"));
+    const QByteArray top = listLine('-', 1, "a.txt") + listLine('d', 4096, "d") + listLine('-', 1, "a.txt")
+                           + listLine('-', 1, "bad\\name") + listLine('d', 4096, "d") + listLine('-', 1, "bad\\name");
+    const QString topListing = box.dir.filePath("top");
+    const QString subListing = box.dir.filePath("sub");
+    QVERIFY(writeFile(topListing, top + top));
+    QVERIFY(writeFile(subListing, listLine('-', 1, "x.txt").repeated(3)));
+    auto server = startServer(box.root, {"listing:/pub=" + topListing, "listing:/pub/d=" + subListing});
+    QVERIFY(server);
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"a.txt", "d", "bad\\name"}, box.local, &log,
+                                   &totalBar, nullptr, nullptr, nullptr, nullptr);
+    job->forceOverwriteAll(); // a second copy would not ask
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    QCOMPARE(commandsStartingWith(*server, {"LIST", "RETR"}),
+             (QStringList{"LIST /pub/", "LIST /pub/d", "RETR /pub/a.txt", "RETR /pub/d/x.txt"}));
+    QCOMPARE(treeOf(box.local), (QStringList{"a.txt", "d/", "d/x.txt"}));
+    const QStringList lines = logLines(log);
+    const QString h = server->host();
+    QVERIFY(lines.contains(h + totalLine(2)));
+    QCOMPARE(lines.filter("Nicht geladen"), QStringList{h + " Nicht geladen: /pub/bad\\name (Name nicht zulässig)"});
+}
+
+void TestCopyFtpToLocal::namesShownAsText_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("folder"); // a folder of that name holding one of that name again, holding f.txt
+
+    QTest::newRow("a name that reads as a line and a result") << "a<br>Download erfolgreich beendet" << false;
+    QTest::newRow("folder names of nested tables") << QString("<table><tr><td>").repeated(16) << true;
+}
+
+void TestCopyFtpToLocal::namesShownAsText()
+{
+    // The log is rich text; names from the server go in as text.
+    QFETCH(QString, name);
+    QFETCH(bool, folder);
+
+    Sandbox box;
+    const QString path = folder ? name + '/' + name + "/f.txt" : name;
+    QVERIFY(QDir().mkpath(QFileInfo(box.remote(path)).path()));
+    QVERIFY(writeFile(box.remote(path), "data"));
+    auto server = startServer(box.root);
+    QVERIFY(server);
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {name}, box.local, &log, &totalBar, nullptr,
+                                   nullptr, nullptr, nullptr);
+    JobRecorder recorder(job);
+    QElapsedTimer running;
+    running.start();
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+    // Each line goes in at once; markup nested this deep would take minutes.
+    QVERIFY2(running.elapsed() < 10000, qPrintable(QString::number(running.elapsed())));
+
+    const QString h = server->host();
+    const QStringList lines = logLines(log);
+    QVERIFY2(lines.contains(h + portionLine(QFileInfo(path).fileName(), 4)), qPrintable(lines.join('\n')));
+    QVERIFY(lines.contains(h + doneLine(box.localFile(path))));
+    QCOMPARE(lines.last(), h + completeLine);
+    QVERIFY(log.document()->rootFrame()->childFrames().isEmpty()); // no table
+}
+
+void TestCopyFtpToLocal::callerLimits_data()
+{
+    QTest::addColumn<qint64>("maxFileSize");
+    QTest::addColumn<bool>("filesOnly");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("tree");
+    QTest::addColumn<QString>("reported");
+
+    const QStringList all{"a.txt", "big.txt", "d/", "d/x.txt"};
+    QTest::newRow("no limits") << qint64(0) << false << "" << all << "";
+    QTest::newRow("file over the size limit") << qint64(10) << false << "" << QStringList{"a.txt", "d/", "d/x.txt"}
+                                              << " Nicht geladen: /pub/big.txt (grösser als 10 Bytes)";
+    QTest::newRow("transfer delivering more than the limit")
+        << qint64(10) << false << "endless-retr:/pub/a.txt" << QStringList{"d/", "d/x.txt"}
+        << " Nicht geladen: /pub/big.txt (grösser als 10 Bytes)";
+    QTest::newRow("files only") << qint64(0) << true << "" << QStringList{"a.txt", "big.txt"}
+                                << " Nicht geladen: /pub/d (Ordner)";
+}
+
+void TestCopyFtpToLocal::callerLimits()
+{
+    QFETCH(qint64, maxFileSize);
+    QFETCH(bool, filesOnly);
+    QFETCH(QString, mode);
+    QFETCH(QStringList, tree);
+    QFETCH(QString, reported);
+
+    Sandbox box;
+    QVERIFY(QDir().mkpath(box.remote("d")));
+    QVERIFY(writeFile(box.remote("a.txt"), pattern(10)));
+    QVERIFY(writeFile(box.remote("big.txt"), pattern(11)));
+    QVERIFY(writeFile(box.remote("d/x.txt"), "x"));
+    auto server = startServer(box.root, mode.isEmpty() ? QStringList() : QStringList{mode});
+    QVERIFY(server);
+
+    QTextEdit log;
+    QProgressBar totalBar;
+    auto *job = new CopyFtpToLocal(connectionData(*server), "/pub", {"a.txt", "big.txt", "d"}, box.local, &log,
+                                   &totalBar, nullptr, nullptr, nullptr, nullptr);
+    job->setMaxFileSize(maxFileSize);
+    job->setFilesOnly(filesOnly);
+    JobRecorder recorder(job);
+    job->start();
+    QVERIFY(recorder.waitForEnd());
+
+    QCOMPARE(treeOf(box.local), tree);
+    QCOMPARE(commandsStartingWith(*server, {"LIST"}),
+             (filesOnly ? QStringList{"LIST /pub/"} : QStringList{"LIST /pub/", "LIST /pub/d"}));
+    const QString h = server->host();
+    const QStringList lines = logLines(log);
+    QCOMPARE(lines.filter("Nicht geladen"), reported.isEmpty() ? QStringList() : QStringList{h + reported});
+    QCOMPARE(lines.last(), h + (reported.isEmpty() ? completeLine : incompleteLine));
 }
 
 void TestCopyFtpToLocal::linksInLocalFolder_data()

@@ -99,6 +99,12 @@ void TestOFtp::stateLinesAndSignals_data()
     for (const QString &line : {lookup, found, established, loggedIn, closing, closed})
         bare << line.trimmed();
     QTest::newRow("empty host") << LogView << QString() << bare << withLog;
+    // Shown as the text it is, never read as markup.
+    const QString markup = QStringLiteral("<b>h</b><br>Download erfolgreich beendet<table><tr><td>");
+    QStringList literal;
+    for (const QString &line : session)
+        literal << markup + line.mid(h.size());
+    QTest::newRow("host that reads as markup") << LogView << markup << literal << withLog;
     QTest::newRow("no log view, wired by the user")
         << UserWired << h << QStringList() << QStringList{"connected()@0", "unconnected()@0", "unconnected(null)@0"};
     QTest::newRow("null log view") << NullLogView << h << QStringList()
