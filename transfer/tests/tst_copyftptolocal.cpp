@@ -519,6 +519,9 @@ void TestCopyFtpToLocal::cancel_data()
     QTest::newRow("during a stalled transfer") << "stalled" << true;
     // Answered "Ja" after the cancel: the file is still left alone.
     QTest::newRow("while the overwrite question is open") << "question" << true;
+    // The server stalls the transfer and never answers ABOR, or never QUIT.
+    QTest::newRow("ABOR ignored") << "ignored abort" << true;
+    QTest::newRow("QUIT never answered") << "silent quit" << true;
 }
 
 void TestCopyFtpToLocal::cancel()
@@ -539,10 +542,12 @@ void TestCopyFtpToLocal::cancel()
     // A listing that never ends unless the job stops it.
     const QString endless = box.dir.filePath("listing");
     QVERIFY(writeFile(endless, listLine('-', 1, "x{n}")));
-    const QString mode = when == "stalled" ? "stall-retr:/pub/big.bin=1000"
-        : when == "listing"                ? "endless-listing:/pub=" + endless
-                                           : "throttle=65536";
-    auto server = startServer(box.root, {mode});
+    const QStringList modes = when == "stalled" ? QStringList{"stall-retr:/pub/big.bin=1000"}
+        : when == "listing"                     ? QStringList{"endless-listing:/pub=" + endless}
+        : when == "ignored abort"               ? QStringList{"ignore-abor"}
+        : when == "silent quit"                 ? QStringList{"throttle=65536", "silent-quit"}
+                                                : QStringList{"throttle=65536"};
+    auto server = startServer(box.root, modes);
     QVERIFY(server);
 
     OFtp ftp;
@@ -595,7 +600,7 @@ void TestCopyFtpToLocal::cancel()
     QVERIFY(sinceCancel.isValid());
     QVERIFY2(sinceCancel.elapsed() < 5000, qPrintable(QString::number(sinceCancel.elapsed())));
 
-    const bool transfer = when == "transfer" || when == "stalled";
+    const bool transfer = when == "transfer" || when == "stalled" || when == "ignored abort" || when == "silent quit";
     QStringList fetching;
     if (when != "start")
         fetching << "LIST /pub/";
@@ -626,15 +631,19 @@ void TestCopyFtpToLocal::cancel()
     QCOMPARE(readFile(box.localFile("big.bin")), oldFile ? QByteArray("old") : QByteArray("<missing>"));
 
     QTRY_COMPARE(ftp.state(), FtpClient::Unconnected);
-    QVERIFY(server->waitForCommand("QUIT"));
+    // A server that ignores ABOR has its connection closed without a QUIT.
+    const bool quitSent = when != "ignored abort";
+    if (quitSent)
+        QVERIFY(server->waitForCommand("QUIT"));
     QStringList sent = server->commands();
     const auto lastOfRun = std::find_if(sent.crbegin(), sent.crend(), [](const QString &command) {
         return command.startsWith("LIST") || command.startsWith("RETR") || command.startsWith("PASS");
     });
     sent = sent.mid(int(sent.crend() - lastOfRun));
     sent.removeAll("ABOR");
-    QCOMPARE(sent, QStringList{"QUIT"});
-    QCOMPARE(errors.count(), 0); // a cancel is no failure of the connection
+    QCOMPARE(sent, quitSent ? QStringList{"QUIT"} : QStringList{});
+    // A cancel is no failure of the connection; a server that ignores ABOR is.
+    QCOMPARE(errors.count(), quitSent ? 0 : 1);
 }
 
 void TestCopyFtpToLocal::unpacking_data()
@@ -1072,6 +1081,7 @@ void TestCopyFtpToLocal::silentServer_data()
     QTest::newRow("no data after 150") << "answer:RETR=150" << false;
     // Every file has arrived by then: a failed close loses nothing.
     QTest::newRow("QUIT never answered") << "answer:QUIT=none" << true;
+    QTest::newRow("QUIT refused") << "answer:QUIT=500" << true;
 }
 
 void TestCopyFtpToLocal::silentServer()
