@@ -13,7 +13,7 @@ if ! [[ "$seconds" =~ ^[0-9]+$ ]] || [ "$seconds" -eq 0 ]; then
     exit 2
 fi
 build=build-fuzz
-targets=(listing reply unpack lineends messageselection servicereply messagetags cardnumber)
+targets=(listing reply unpack lineends messageselection servicereply messagetags cardnumber boundedbody)
 cores=$(nproc)
 parallel=${FUZZ_JOBS:-$((cores < 3 ? cores : 3))}
 
