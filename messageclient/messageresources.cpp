@@ -2,7 +2,9 @@
 
 #include "regularfile.h"
 
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QTextDocument>
@@ -46,6 +48,7 @@ MessageResources::MessageResources(QObject *parent)
 void MessageResources::takeOver(QLabel *label)
 {
     m_loaded = 0;
+    m_pixels = 0;
     // The label makes its document with the first rich text it shows and
     // parses every later one into it. A break loads nothing, so the document
     // is there before the message's markup reaches it.
@@ -66,7 +69,7 @@ QVariant MessageResources::loadResource(int type, const QUrl &name)
     if (type != QTextDocument::ImageResource)
         return content ? *content : QByteArray(""); // an empty, not a null, text
     // A null image would make the layout load the file by its name itself.
-    const QImage image = content ? QImage::fromData(*content) : QImage();
+    const QImage image = content ? decode(*content) : QImage();
     return image.isNull() ? missingImage() : QPixmap::fromImage(image);
 }
 
@@ -84,4 +87,19 @@ std::optional<QByteArray> MessageResources::fetch(const QUrl &name)
         return std::nullopt;
     m_loaded += content->size();
     return content;
+}
+
+QImage MessageResources::decode(const QByteArray &content)
+{
+    QBuffer buffer;
+    buffer.setData(content);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    // The size comes from the file's header, before any pixel is decoded.
+    const QSize size = reader.size();
+    const qint64 pixels = qint64(size.width()) * size.height();
+    if (!size.isValid() || m_pixels + pixels > maxMessagePixels)
+        return QImage();
+    m_pixels += pixels;
+    return reader.read();
 }

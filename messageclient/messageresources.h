@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
 #include <QVariant>
 
@@ -13,8 +14,9 @@ class QUrl;
 // and would read a device until memory runs out or wait on a FIFO for ever.
 // This object takes that loading over. A local file is loaded only when it
 // is a regular file of at most maxFileSize, and while the message's files
-// stay within maxMessageSize in all; anything else shows as a missing image
-// (an empty style sheet).
+// stay within maxMessageSize in all; an image is decoded only while the
+// message's images stay within maxMessagePixels. Anything else shows as a
+// missing image (an empty style sheet).
 class MessageResources : public QObject
 {
     Q_OBJECT
@@ -22,6 +24,8 @@ class MessageResources : public QObject
 public:
     static constexpr qint64 maxFileSize = 2 * 1024 * 1024;
     static constexpr qint64 maxMessageSize = 8 * 1024 * 1024;
+    // A few kilobytes of a picture file can stand for gigabytes of pixels.
+    static constexpr qint64 maxMessagePixels = 8 * 1024 * 1024;
 
     explicit MessageResources(QObject *parent = nullptr);
 
@@ -38,6 +42,9 @@ public:
 private:
     // The content name stands for, when it is within the bounds.
     std::optional<QByteArray> fetch(const QUrl &name);
+    // The picture content holds, when its size is within the bounds.
+    QImage decode(const QByteArray &content);
 
     qint64 m_loaded = 0;
+    qint64 m_pixels = 0;
 };

@@ -22,9 +22,35 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
+#include <zlib.h>
+
 namespace {
 
 const BulletinSettings testSettings{"www.example.com", 2121, "tester", "secret"};
+
+// A PNG file of width x height black pixels (8-bit grey): a small file that
+// decodes to a large picture.
+QByteArray blackPng(quint32 width, quint32 height)
+{
+    const auto bigEndian = [](quint32 value) {
+        const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+        return QByteArray(bytes, 4);
+    };
+    const auto chunk = [&](const QByteArray &type, const QByteArray &data) {
+        const QByteArray typed = type + data;
+        const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(typed.constData()), uInt(typed.size()));
+        return bigEndian(quint32(data.size())) + typed + bigEndian(quint32(crc));
+    };
+    const QByteArray header = bigEndian(width) + bigEndian(height) + QByteArray("\x08\x00\x00\x00\x00", 5);
+    const QByteArray rows((int(width) + 1) * int(height), '\0'); // each row: filter type 0, then its pixels
+    QByteArray packed(int(compressBound(uLong(rows.size()))), '\0');
+    uLongf packedSize = uLongf(packed.size());
+    compress(reinterpret_cast<Bytef *>(packed.data()), &packedSize, reinterpret_cast<const Bytef *>(rows.constData()),
+             uLong(rows.size()));
+    packed.resize(int(packedSize));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed)
+           + chunk("IEND", QByteArray());
+}
 
 QString today()
 {
@@ -255,7 +281,7 @@ void TestMessageScreen::showMessage()
 void TestMessageScreen::imagesStayBounded_data()
 {
     QTest::addColumn<QStringList>("sources"); // "DIR" stands for a folder of test images
-    QTest::addColumn<QString>("loaded");      // per source: 1 the image, 0 the missing image
+    QTest::addColumn<QString>("loaded");      // per source: 1 image.png, 2 a 2,048 x 2,048 image, 0 the missing image
 
     // image.png is 20 x 10; padded*.png are the same with bytes after its end.
     QTest::newRow("small image") << QStringList{"DIR/image.png"} << "1";
@@ -273,6 +299,10 @@ void TestMessageScreen::imagesStayBounded_data()
         << QStringList{"DIR/padded2MiB.png", "DIR/copy1.png", "DIR/copy2.png", "DIR/copy3.png", "DIR/image.png"}
         << "11110";
     QTest::newRow("inline data") << QStringList{"INLINE"} << "1"; // image.png in Base64
+    // 64 KB that would decode to 64 million pixels.
+    QTest::newRow("image of 8,000 x 8,000 pixels") << QStringList{"DIR/huge.png"} << "0";
+    QTest::newRow("two images of 2,048 x 2,048 pixels, then no more")
+        << QStringList{"DIR/large1.png", "DIR/large2.png", "DIR/large3.png"} << "220";
 }
 
 void TestMessageScreen::imagesStayBounded()
@@ -290,6 +320,12 @@ void TestMessageScreen::imagesStayBounded()
     QVERIFY(writeFile(dir + QStringLiteral("/padded2MiBplus1.png"), padded + 'x'));
     for (const char *copy : {"/copy1.png", "/copy2.png", "/copy3.png"})
         QVERIFY(writeFile(dir + QLatin1String(copy), padded));
+    if (sources.contains(QStringLiteral("DIR/huge.png")))
+        QVERIFY(writeFile(dir + QStringLiteral("/huge.png"), blackPng(8000, 8000)));
+    for (const char *large : {"/large1.png", "/large2.png", "/large3.png"}) {
+        if (sources.contains(QStringLiteral("DIR") + QLatin1String(large)))
+            QVERIFY(writeFile(dir + QLatin1String(large), blackPng(2048, 2048)));
+    }
     QVERIFY(QFile::link(QStringLiteral("/dev/zero"), dir + QStringLiteral("/zero")));
     QVERIFY(QFile::link(dir + QStringLiteral("/image.png"), dir + QStringLiteral("/link.png")));
     QCOMPARE(::mkfifo(QFile::encodeName(dir + QStringLiteral("/fifo")).constData(), 0600), 0);
@@ -322,7 +358,9 @@ void TestMessageScreen::imagesStayBounded()
         for (int i = 0; i < sources.size(); ++i) {
             const QPixmap pixmap =
                 documents.first()->resource(QTextDocument::ImageResource, QUrl(sources.at(i))).value<QPixmap>();
-            const QSize expected = loaded.at(i) == QLatin1Char('1') ? QSize(20, 10) : QSize(16, 16);
+            const QSize expected = loaded.at(i) == QLatin1Char('1') ? QSize(20, 10)
+                : loaded.at(i) == QLatin1Char('2')                  ? QSize(2048, 2048)
+                                                                    : QSize(16, 16);
             QVERIFY2(pixmap.size() == expected, qPrintable(sources.at(i)));
         }
     }
