@@ -16,8 +16,3 @@ bool RunTurn::take()
     MessagesFolder::removeUnlessRegular(m_path);
     return m_lock.lock();
 }
-
-void RunTurn::release()
-{
-    m_lock.unlock();
-}

@@ -18,10 +18,10 @@ public:
     RunTurn(const RunTurn &) = delete;
     RunTurn &operator=(const RunTurn &) = delete;
 
-    // Waits for the turn. False when the folder takes no lock file (it is
-    // missing, say): then no run can keep anything there either.
+    // Waits for the turn, which lasts until this object goes. False when the
+    // folder takes no lock file (it is missing, say): then no run can keep
+    // anything there either.
     bool take();
-    void release();
 
 private:
     QString m_path;

@@ -398,10 +398,11 @@ void TestMessageScreen::turnTakenAtOnce()
         QVERIFY(QFile::link(elsewhere, lock));
     }
 
-    RunTurn turn(messagesDir, std::chrono::milliseconds(0));
-    QCOMPARE(turn.take(), taken);
-    QCOMPARE(QFileInfo(lock).isFile() && !QFileInfo(lock).isSymLink(), taken);
-    turn.release();
+    {
+        RunTurn turn(messagesDir, std::chrono::milliseconds(0));
+        QCOMPARE(turn.take(), taken);
+        QCOMPARE(QFileInfo(lock).isFile() && !QFileInfo(lock).isSymLink(), taken);
+    } // the turn ends with its object
     QVERIFY(!QFileInfo(lock).exists() && !QFileInfo(lock).isSymLink());
     if (entry == QLatin1String("link"))
         QCOMPARE(readFile(elsewhere), QByteArray("bleibt"));
