@@ -16,7 +16,6 @@
 #include <QLCDNumber>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextEdit>
 #include <QTimer>
@@ -78,7 +77,7 @@ void setBackground(QWidget *widget, const QColor &color)
 
 // A file that did not arrive complete leaves no trace: its temporary file is
 // removed and the target stays as it was.
-void discard(QSaveFile *file)
+void discard(WholeFile *file)
 {
     if (!file->isOpen())
         return;
@@ -553,7 +552,7 @@ void CopyFtpToLocal::getData()
     if (cancelRequested)
         return;
     const int id = connection->currentId();
-    QSaveFile *file = fileById.value(id);
+    WholeFile *file = fileById.value(id);
     if (!file)
         return;
     const qint64 size = sizeById.value(id);
@@ -602,7 +601,7 @@ void CopyFtpToLocal::getData()
 
 void CopyFtpToLocal::completeFile(int id)
 {
-    QSaveFile *file = fileById.take(id);
+    WholeFile *file = fileById.take(id);
     sizeById.remove(id);
     const QDateTime date = dateById.take(id);
     // A file that cannot be put in place (disk full, rename refused) did not
@@ -676,7 +675,6 @@ void CopyFtpToLocal::ftp_commandFinished(int id, bool error)
         finishStep();
 }
 
-
 void CopyFtpToLocal::finishStep()
 {
     showRemaining(0);
@@ -710,7 +708,7 @@ void CopyFtpToLocal::closeConnection()
     connection->close();
 }
 
-void CopyFtpToLocal::setCurrentFile(QSaveFile *file)
+void CopyFtpToLocal::setCurrentFile(WholeFile *file)
 {
     if (currentFile && currentFile != file) {
         discard(currentFile);

@@ -15,10 +15,10 @@ class QFileInfo;
 class QLCDNumber;
 class QProgressBar;
 class QPushButton;
-class QSaveFile;
 class QTextEdit;
 class QWidget;
 class UrlInfo;
+class WholeFile;
 
 // A download job: lists a remote directory and its wanted entries breadth
 // first, creates the local tree, fetches the files one after another and then
@@ -99,7 +99,7 @@ private:
     void completeFile(int id);
     void endJob();
     void closeConnection();
-    void setCurrentFile(QSaveFile *file);
+    void setCurrentFile(WholeFile *file);
     void showRemaining(qint64 bytes);
     void emitFileDownloaded(const QString &pathName, QFileInfo &fi);
     void writeLogLine(const QString &text);
@@ -146,10 +146,10 @@ private:
     QStringList dirsToList;
     // Downloads in progress by command id; each is written beside its target
     // and replaces it only when complete.
-    QMap<int, QSaveFile *> fileById;
+    QMap<int, WholeFile *> fileById;
     QMap<int, qint64> sizeById;
     QMap<int, QDateTime> dateById;
-    QSaveFile *currentFile = nullptr;
+    WholeFile *currentFile = nullptr;
     qint64 convertedReturns = 0;
     bool portionEndedInCr = false; // a CR LF may be cut between two portions
     qint64 bytesReceived = 0;

@@ -2,7 +2,6 @@
 #include "wholefile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QtEndian>
 
 #include <zlib.h>
@@ -23,7 +22,7 @@ const QLatin1String compressedSuffix(".cpr");
 // by block. True when the stream is whole and gives exactly expected bytes,
 // all written. qCompress writes empty data as the bare length 0, without a
 // stream.
-bool inflateInto(QFile &packed, QSaveFile &target, quint64 expected)
+bool inflateInto(QFile &packed, WholeFile &target, quint64 expected)
 {
     z_stream stream = {};
     if (inflateInit(&stream) != Z_OK)

@@ -46,17 +46,16 @@ bool WholeFile::open(OpenMode mode)
     return QSaveFile::open(mode);
 }
 
-bool commitWhole(QSaveFile &file)
+bool commitWhole(WholeFile &file)
 {
     if (!file.flush())
         file.cancelWriting();
-    auto *whole = qobject_cast<WholeFile *>(&file);
     const QString written = file.QSaveFile::fileName();
     if (!file.commit())
         return false;
-    if (!whole || whole->m_link.isEmpty())
+    if (file.m_link.isEmpty())
         return true;
-    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(whole->m_link).constData()) != 0) {
+    if (std::rename(QFile::encodeName(written).constData(), QFile::encodeName(file.m_link).constData()) != 0) {
         QFile::remove(written);
         return false;
     }

@@ -18,7 +18,7 @@ public:
     bool open(OpenMode mode) override;
 
 private:
-    friend bool commitWhole(QSaveFile &file);
+    friend bool commitWhole(WholeFile &file);
 
     QString m_link; // the link to replace; empty when the target is none
 };
@@ -27,4 +27,4 @@ private:
 // Qt 5.15's commit() does not look at a write that failed while its bytes were
 // still in the file's buffer (a full disk): it would replace the target with a
 // file that lacks its end. On failure the target stays as it was.
-bool commitWhole(QSaveFile &file);
+bool commitWhole(WholeFile &file);
