@@ -57,8 +57,13 @@ void ReplyGuard::stop()
 
 QByteArray ReplyGuard::takeBody(QNetworkReply* reply)
 {
+    auto* guard = reply->findChild<ReplyGuard*>(QString(), Qt::FindDirectChildrenOnly);
+    if (!guard)
+        return reply->readAll();
+    // What still waits in the reply goes through the same limit and decoding.
+    if (reply->bytesAvailable() > 0)
+        guard->m_body.take(reply->readAll());
     QByteArray body;
-    if (auto* guard = reply->findChild<ReplyGuard*>(QString(), Qt::FindDirectChildrenOnly))
-        body.swap(guard->m_body.bytes());
-    return body + reply->readAll();
+    body.swap(guard->m_body.bytes());
+    return body;
 }

@@ -35,8 +35,8 @@ public:
     // event loop.
     ReplyGuard(QNetworkReply* reply, const Limits& limits);
 
-    // What the reply has received so far, all of it once it has finished:
-    // what its guard took, if it has one, and what still waits in the reply.
+    // What the reply has received so far, all of it once it has finished,
+    // decoded and within the limit when the reply has a guard.
     static QByteArray takeBody(QNetworkReply* reply);
 
 private:
